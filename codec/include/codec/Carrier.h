@@ -1,0 +1,151 @@
+#pragma once
+// The carrier layout: how a framed text sits in the lowest bits of a picture.
+//
+// Framed text: "#start#", the message length as 10 decimal digits, the
+// message, "#end#". Character k is stored in pixels 3k, 3k+1, 3k+2 (pixel
+// index p = y * width + x, so a triple may run across a row end): its bits,
+// most significant first, become the lowest bits of red, green, blue of the
+// first pixel, red, green, blue of the second, red and green of the third;
+// the third pixel's blue lowest bit is cleared. Upper bits never change.
+//
+// Texts here are code-page texts: one byte a character (see CodePage.h).
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "codec/Surface.h"
+
+namespace quarrow::codec {
+
+inline constexpr std::string_view kStartMarker = "#start#";
+inline constexpr std::string_view kEndMarker = "#end#";
+inline constexpr int kLengthDigits = 10;
+// Characters of framing around a message: start marker, length, end marker.
+inline constexpr int kFramingLength = 22;
+// Characters of the header: start marker and length field.
+inline constexpr int kHeaderLength = 17;
+
+// v as binary digits, most significant first, padded with "0" on the left to
+// 8 digits; 0 and below give "00000000"; 256 and above give more digits.
+std::string ToBitText(std::int16_t v);
+
+// t without leading and trailing spaces (code 32 only), padded on the left
+// with "0" to 10 characters; a longer text comes back trimmed, not cut.
+std::string PadLength(std::string_view t);
+
+constexpr std::int32_t RedOf(Colour c) { return c & 0xFF; }
+constexpr std::int32_t GreenOf(Colour c) { return (c & 0xFF00) / 256; }
+constexpr std::int32_t BlueOf(Colour c) { return (c & 0xFF0000) / 65536; }
+constexpr std::int32_t RedEven(Colour c) { return RedOf(c) & ~1; }
+constexpr std::int32_t GreenEven(Colour c) { return GreenOf(c) & ~1; }
+constexpr std::int32_t BlueEven(Colour c) { return BlueOf(c) & ~1; }
+
+// "#start#" + PadLength(decimal length) + message + "#end#".
+std::string FrameMessage(std::string_view message);
+
+// Message characters a surface of pixel_count pixels can carry:
+// floor(pixel_count / 3) - 22, negative below 66 pixels.
+constexpr std::int64_t Capacity(std::int64_t pixel_count) { return pixel_count / 3 - kFramingLength; }
+
+// Writes stored code (0..255) at position k: pixels 3k..3k+2, which must all
+// lie on the surface (std::out_of_range otherwise, nothing written). Reads
+// all three pixels before writing any. Any coordinate the surface has works.
+void EmbedCode(PictureSurface& surface, std::int64_t k, int code);
+
+// The stored code 0..255 at position k; same bounds rule as EmbedCode.
+int ExtractCode(const PictureSurface& surface, std::int64_t k);
+
+// Sequential writer: Put writes positions 0, 1, 2, ... in turn, giving every
+// pixel exactly what EmbedCode would and touching no other pixel. Uses the
+// surface's pixel words when it offers them, else EmbedCode.
+class CarrierWriter {
+ public:
+  explicit CarrierWriter(PictureSurface& surface);
+
+  // Throws std::out_of_range when the next triple does not fit.
+  void Put(std::uint8_t code) {
+    if (raw_.rows != nullptr && remaining_ > 0) {
+      PutRaw(code);
+    } else {
+      PutSlow(code);
+    }
+  }
+  std::int64_t Position() const { return position_; }
+
+ private:
+  static constexpr PixelWord kLowBits = 0x00010101u;
+
+  void PutRaw(std::uint8_t code) {
+    const std::uint32_t c = code;
+    SetLowBits(((c >> 7) & 1u) << 16 | ((c >> 6) & 1u) << 8 | ((c >> 5) & 1u));
+    SetLowBits(((c >> 4) & 1u) << 16 | ((c >> 3) & 1u) << 8 | ((c >> 2) & 1u));
+    SetLowBits(((c >> 1) & 1u) << 16 | (c & 1u) << 8);
+    ++position_;
+    --remaining_;
+  }
+  void SetLowBits(PixelWord bits) {
+    row_[x_] = (row_[x_] & ~kLowBits) | bits;
+    if (++x_ == width_) {
+      x_ = 0;
+      row_ += raw_.stride;
+    }
+  }
+  void PutSlow(std::uint8_t code);
+
+  PictureSurface& surface_;
+  RawPixels raw_;
+  std::int64_t width_;
+  std::int64_t position_ = 0;
+  std::int64_t remaining_;  // whole triples left
+  PixelWord* row_ = nullptr;
+  std::int64_t x_ = 0;
+};
+
+// Sequential reader: Next gives the stored codes of positions 0, 1, 2, ...
+// exactly as ExtractCode would, reading each pixel once; it reads no pixel
+// of a triple that does not fit whole.
+class CarrierReader {
+ public:
+  explicit CarrierReader(PictureSurface& surface);
+
+  // False, reading nothing, when no whole triple is left.
+  bool Next(std::uint8_t& code) {
+    if (remaining_ <= 0) return false;
+    if (raw_.rows != nullptr) {
+      const PixelWord a = TakeWord();
+      const PixelWord b = TakeWord();
+      const PixelWord c = TakeWord();
+      code = static_cast<std::uint8_t>((a >> 16 & 1u) << 7 | (a >> 8 & 1u) << 6 | (a & 1u) << 5 |
+                                       (b >> 16 & 1u) << 4 | (b >> 8 & 1u) << 3 | (b & 1u) << 2 |
+                                       (c >> 16 & 1u) << 1 | (c >> 8 & 1u));
+    } else {
+      code = static_cast<std::uint8_t>(ExtractCode(surface_, position_));
+    }
+    ++position_;
+    --remaining_;
+    return true;
+  }
+  std::int64_t Position() const { return position_; }
+
+ private:
+  PixelWord TakeWord() {
+    const PixelWord w = row_[x_];
+    if (++x_ == width_) {
+      x_ = 0;
+      row_ += raw_.stride;
+    }
+    return w;
+  }
+
+  PictureSurface& surface_;
+  RawPixels raw_;
+  std::int64_t width_;
+  std::int64_t position_ = 0;
+  std::int64_t remaining_;
+  const PixelWord* row_ = nullptr;
+  std::int64_t x_ = 0;
+};
+
+}  // namespace quarrow::codec

@@ -1,0 +1,130 @@
+#include "codec/CodePage.h"
+
+#include <algorithm>
+#include <array>
+
+namespace quarrow::codec {
+
+namespace {
+
+// Windows-1252 0x80..0x9F; the unassigned codes keep their own number.
+constexpr std::array<char32_t, 32> kHighControls = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Decodes one UTF-8 sequence at text[i], advancing i; a malformed or
+// overlong sequence, a surrogate or a value past U+10FFFF gives U+FFFD and
+// consumes one byte.
+char32_t NextCharacter(std::string_view text, std::size_t& i) {
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+  const unsigned char lead = byte(i);
+  if (lead < 0x80) {
+    ++i;
+    return lead;
+  }
+  int extra = 0;
+  char32_t value = 0;
+  char32_t least = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    extra = 1, value = lead & 0x1F, least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2, value = lead & 0x0F, least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3, value = lead & 0x07, least = 0x10000;
+  } else {
+    ++i;
+    return kReplacement;
+  }
+  if (i + static_cast<std::size_t>(extra) >= text.size()) {
+    ++i;
+    return kReplacement;
+  }
+  for (int n = 1; n <= extra; ++n) {
+    const unsigned char cont = byte(i + static_cast<std::size_t>(n));
+    if ((cont & 0xC0) != 0x80) {
+      ++i;
+      return kReplacement;
+    }
+    value = (value << 6) | (cont & 0x3F);
+  }
+  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    ++i;
+    return kReplacement;
+  }
+  i += static_cast<std::size_t>(extra) + 1;
+  return value;
+}
+
+}  // namespace
+
+char32_t CharacterOf(unsigned char code) {
+  return code >= 0x80 && code <= 0x9F ? kHighControls[code - 0x80] : char32_t{code};
+}
+
+int CodeOf(char32_t ch) {
+  if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF)) return static_cast<int>(ch);
+  const auto* at = std::find(kHighControls.begin(), kHighControls.end(), ch);
+  return at == kHighControls.end() ? -1 : 0x80 + static_cast<int>(at - kHighControls.begin());
+}
+
+std::string Utf8Of(char32_t ch) {
+  if (ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) ch = kReplacement;
+  std::string out;
+  if (ch < 0x80) {
+    out += static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    out += static_cast<char>(0xC0 | (ch >> 6));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else if (ch < 0x10000) {
+    out += static_cast<char>(0xE0 | (ch >> 12));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (ch >> 18));
+    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  }
+  return out;
+}
+
+CodePageResult ToCodePage(std::string_view utf8) {
+  CodePageResult result;
+  result.codes.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      result.codes += static_cast<char>(lead);
+      ++i;
+      continue;
+    }
+    const char32_t ch = NextCharacter(utf8, i);
+    const int code = CodeOf(ch);
+    if (code >= 0) {
+      result.codes += static_cast<char>(code);
+    } else if (std::find(result.refused.begin(), result.refused.end(), ch) == result.refused.end()) {
+      result.refused.push_back(ch);
+    }
+  }
+  if (!result.ok()) result.codes.clear();
+  return result;
+}
+
+std::string FromCodePage(std::string_view codes) {
+  std::string out;
+  out.reserve(codes.size() + codes.size() / 2);
+  for (const char c : codes) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 0x80) {
+      out += c;
+    } else {
+      out += Utf8Of(CharacterOf(code));
+    }
+  }
+  return out;
+}
+
+}  // namespace quarrow::codec

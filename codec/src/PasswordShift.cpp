@@ -1,0 +1,27 @@
+#include "codec/PasswordShift.h"
+
+#include <cstdint>
+
+namespace quarrow::codec {
+
+int PasswordKey(std::string_view password) {
+  const auto n = static_cast<std::uint32_t>(password.size());
+  std::uint32_t r = 0;
+  for (const char ch : password) {
+    r = (r + static_cast<unsigned char>(ch)) ^ n;
+  }
+  return static_cast<int>(r & 0xFFu);
+}
+
+int EncodeByteWithKey(int code, int key) { return (code + key) & 0xFF; }
+
+int DecodeByteWithKey(int code, int key) {
+  const int d = code - key;
+  return d < 0 ? d + 256 : d;
+}
+
+int EncodeByte(int code, std::string_view password) { return EncodeByteWithKey(code, PasswordKey(password)); }
+
+int DecodeByte(int code, std::string_view password) { return DecodeByteWithKey(code, PasswordKey(password)); }
+
+}  // namespace quarrow::codec

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "codec/Carrier.h"
+#include "codec/PasswordShift.h"
+
+namespace quarrow::codec {
+namespace {
+
+Colour Rgb(int r, int g, int b) { return r + 256 * g + 65536 * b; }
+
+// A surface that offers no pixel words, so every access goes through
+// ReadPixel/WritePixel; it counts reads and writes per pixel.
+class CountingSurface final : public PictureSurface {
+ public:
+  CountingSurface(std::int64_t w, std::int64_t h) : inner_(w, h), reads_(w * h), writes_(w * h) {}
+  std::int64_t Width() const override { return inner_.Width(); }
+  std::int64_t Height() const override { return inner_.Height(); }
+  Colour ReadPixel(std::int64_t x, std::int64_t y) const override {
+    ++reads_[static_cast<std::size_t>(y * Width() + x)];
+    return inner_.ReadPixel(x, y);
+  }
+  void WritePixel(std::int64_t x, std::int64_t y, Colour c) override {
+    ++writes_[static_cast<std::size_t>(y * Width() + x)];
+    inner_.WritePixel(x, y, c);
+  }
+  MemorySurface inner_;
+  mutable std::vector<int> reads_;
+  std::vector<int> writes_;
+};
+
+void FillNoise(PictureSurface& s, unsigned seed) {
+  std::mt19937 rng(seed);
+  for (std::int64_t y = 0; y < s.Height(); ++y)
+    for (std::int64_t x = 0; x < s.Width(); ++x) s.WritePixel(x, y, static_cast<Colour>(rng() & 0xFFFFFF));
+}
+
+TEST(CarrierTest, WorkedExampleOfTheLetterA) {
+  MemorySurface s(3, 1);
+  s.WritePixel(0, 0, Rgb(200, 200, 17));
+  s.WritePixel(1, 0, Rgb(255, 255, 255));
+  s.WritePixel(2, 0, Rgb(1, 2, 3));
+  EmbedCode(s, 0, EncodeByte('A', ""));
+  EXPECT_EQ(s.ReadPixel(0, 0), Rgb(200, 201, 16));
+  EXPECT_EQ(s.ReadPixel(1, 0), Rgb(254, 254, 254));
+  EXPECT_EQ(s.ReadPixel(2, 0), Rgb(0, 3, 2));
+  EXPECT_EQ(ExtractCode(s, 0), 65);
+}
+
+TEST(CarrierTest, ToBitText) {
+  const std::vector<std::pair<int, std::string>> cases = {
+      {0, "00000000"}, {1, "00000001"}, {65, "01000001"}, {128, "10000000"},
+      {255, "11111111"}, {256, "100000000"}, {-5, "00000000"}};
+  for (const auto& [v, text] : cases) EXPECT_EQ(ToBitText(static_cast<std::int16_t>(v)), text) << v;
+}
+
+TEST(CarrierTest, PadLength) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {" 5", "0000000005"}, {"", "0000000000"}, {"  42  ", "0000000042"}, {"1234567890", "1234567890"},
+      {"12345678901", "12345678901"}, {"\t7", "00000000\t7"}, {"   ", "0000000000"}};
+  for (const auto& [in, out] : cases) EXPECT_EQ(PadLength(in), out) << '"' << in << '"';
+}
+
+TEST(CarrierTest, FrameMessage) {
+  EXPECT_EQ(FrameMessage(""), "#start#0000000000#end#");
+  EXPECT_EQ(FrameMessage("Hi"), "#start#0000000002Hi#end#");
+  EXPECT_EQ(FrameMessage("\r\n"), "#start#0000000002\r\n#end#");
+  EXPECT_EQ(FrameMessage(std::string(1234, 'x')).substr(0, 17), "#start#0000001234");
+}
+
+TEST(CarrierTest, ChannelFunctions) {
+  const Colour c = Rgb(201, 64, 255);
+  EXPECT_EQ(RedOf(c), 201);
+  EXPECT_EQ(GreenOf(c), 64);
+  EXPECT_EQ(BlueOf(c), 255);
+  EXPECT_EQ(RedEven(c), 200);
+  EXPECT_EQ(GreenEven(c), 64);
+  EXPECT_EQ(BlueEven(c), 254);
+}
+
+TEST(CarrierTest, EveryCodeRoundTripsAndChangesOnlyLowestBits) {
+  MemorySurface s(3 * 256, 1);
+  FillNoise(s, 7);
+  const MemorySurface before = s;
+  for (int code = 0; code < 256; ++code) EmbedCode(s, code, code);
+  for (int code = 0; code < 256; ++code) EXPECT_EQ(ExtractCode(s, code), code);
+  for (std::int64_t x = 0; x < s.Width(); ++x) {
+    const Colour a = before.ReadPixel(x, 0);
+    const Colour b = s.ReadPixel(x, 0);
+    EXPECT_EQ(a & 0xFEFEFE, b & 0xFEFEFE) << x;
+    if (x % 3 == 2) {
+      EXPECT_EQ(BlueOf(b) % 2, 0) << x;
+    }
+  }
+}
+
+TEST(CarrierTest, RowWrapAtWidthFour) {
+  CountingSurface s(4, 3);
+  EmbedCode(s, 1, 0xFF);
+  // Position 1 is pixels 3, 4, 5: (3,0), (0,1), (1,1).
+  const std::vector<int> expected = {0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(s.writes_, expected);
+  EXPECT_EQ(s.inner_.ReadPixel(3, 0), Rgb(1, 1, 1));
+  EXPECT_EQ(s.inner_.ReadPixel(0, 1), Rgb(1, 1, 1));
+  EXPECT_EQ(s.inner_.ReadPixel(1, 1), Rgb(1, 1, 0));
+  EXPECT_EQ(ExtractCode(s, 1), 0xFF);
+}
+
+TEST(CarrierTest, PositionsBeyondTheSurfaceAreRefusedUntouched) {
+  CountingSurface s(10, 10);
+  EXPECT_NO_THROW(EmbedCode(s, 32, 1));  // pixels 96..98
+  EXPECT_THROW(EmbedCode(s, 33, 1), std::out_of_range);
+  EXPECT_THROW((void)ExtractCode(s, 33), std::out_of_range);
+  EXPECT_EQ(s.writes_[99], 0);
+  MemorySurface empty(0, 0);
+  EXPECT_THROW(EmbedCode(empty, 0, 1), std::out_of_range);
+}
+
+TEST(CarrierTest, Capacity) {
+  EXPECT_EQ(Capacity(66), 0);
+  EXPECT_EQ(Capacity(65), -1);
+  EXPECT_EQ(Capacity(100), 11);
+  EXPECT_EQ(Capacity(1), -22);
+  EXPECT_EQ(Capacity(640 * 480), 102378);
+  EXPECT_EQ(Capacity(std::int64_t{1} << 28), (std::int64_t{1} << 28) / 3 - 22);
+}
+
+// Writes a framed message with the sequential writer and returns the pixel
+// writes per pixel.
+std::vector<int> WriteFramed(CountingSurface& s, const std::string& message, int key) {
+  CarrierWriter writer(s);
+  for (const char ch : FrameMessage(message))
+    writer.Put(static_cast<std::uint8_t>(EncodeByteWithKey(static_cast<unsigned char>(ch), key)));
+  return s.writes_;
+}
+
+TEST(CarrierTest, TenByTenTakesElevenCharactersAndLeavesPixel99) {
+  CountingSurface s(10, 10);
+  const auto writes = WriteFramed(s, std::string(11, 'm'), 0);
+  for (int p = 0; p < 99; ++p) EXPECT_EQ(writes[static_cast<std::size_t>(p)], 1) << p;
+  EXPECT_EQ(writes[99], 0);
+
+  CountingSurface small(10, 10);
+  EXPECT_THROW(WriteFramed(small, std::string(12, 'm'), 0), std::out_of_range);
+}
+
+TEST(CarrierTest, SixtySixPixelsTakeOnlyTheEmptyMessage) {
+  CountingSurface exact(66, 1);
+  EXPECT_NO_THROW(WriteFramed(exact, "", 0));
+  CountingSurface short_by_one(65, 1);
+  EXPECT_THROW(WriteFramed(short_by_one, "", 0), std::out_of_range);
+}
+
+// The sequential writer and reader must agree with EmbedCode and
+// ExtractCode pixel for pixel, with and without direct pixel access, on
+// widths that make triples run across row ends.
+TEST(CarrierTest, SequentialPathsMatchThePerPixelFunctions) {
+  for (const auto& [w, h] : std::vector<std::pair<int, int>>{{7, 5}, {1, 40}, {3, 9}, {11, 13}, {2, 2}}) {
+    MemorySurface fast(w, h);
+    FillNoise(fast, static_cast<unsigned>(w * 100 + h));
+    MemorySurface reference = fast;
+    CountingSurface slow(w, h);
+    for (std::int64_t y = 0; y < h; ++y)
+      for (std::int64_t x = 0; x < w; ++x) slow.inner_.WritePixel(x, y, fast.ReadPixel(x, y));
+
+    const std::int64_t triples = std::int64_t{w} * h / 3;
+    CarrierWriter fast_writer(fast);
+    CarrierWriter slow_writer(slow);
+    for (std::int64_t k = 0; k < triples; ++k) {
+      const auto code = static_cast<std::uint8_t>((k * 37 + 11) & 0xFF);
+      fast_writer.Put(code);
+      slow_writer.Put(code);
+      EmbedCode(reference, k, code);
+    }
+    EXPECT_THROW(fast_writer.Put(1), std::out_of_range) << w << "x" << h;
+    EXPECT_EQ(fast.Words(), reference.Words()) << w << "x" << h;
+    EXPECT_EQ(slow.inner_.Words(), reference.Words()) << w << "x" << h;
+
+    CarrierReader fast_reader(fast);
+    CarrierReader slow_reader(slow);
+    std::fill(slow.reads_.begin(), slow.reads_.end(), 0);
+    std::uint8_t a = 0;
+    std::uint8_t b = 0;
+    for (std::int64_t k = 0; k < triples; ++k) {
+      ASSERT_TRUE(fast_reader.Next(a));
+      ASSERT_TRUE(slow_reader.Next(b));
+      EXPECT_EQ(a, (k * 37 + 11) & 0xFF);
+      EXPECT_EQ(b, a);
+    }
+    EXPECT_FALSE(fast_reader.Next(a));
+    EXPECT_FALSE(slow_reader.Next(b));
+    for (std::int64_t p = 0; p < std::int64_t{w} * h; ++p)
+      EXPECT_EQ(slow.reads_[static_cast<std::size_t>(p)], p < 3 * triples ? 1 : 0) << p;
+  }
+}
+
+TEST(CarrierTest, MessageRoundTripsAcrossRowEnds) {
+  MemorySurface s(7, 31);  // width not a multiple of 3
+  FillNoise(s, 3);
+  const std::string message = "Row ends do not matter \xE9\x80\r\n.";
+  const int key = PasswordKey("s3cret ");
+  CarrierWriter writer(s);
+  for (const char ch : FrameMessage(message))
+    writer.Put(static_cast<std::uint8_t>(EncodeByteWithKey(static_cast<unsigned char>(ch), key)));
+  std::string decoded;
+  CarrierReader reader(s);
+  std::uint8_t code = 0;
+  while (reader.Next(code)) decoded += static_cast<char>(DecodeByteWithKey(code, key));
+  EXPECT_EQ(decoded.substr(0, FrameMessage(message).size()), FrameMessage(message));
+}
+
+TEST(CarrierTest, CoordinatesBeyondSixteenBits) {
+  MemorySurface wide(40000, 1);
+  EmbedCode(wide, 13000, 0xA5);  // x = 39000..39002
+  EXPECT_EQ(ExtractCode(wide, 13000), 0xA5);
+  MemorySurface tall(1, 40000);
+  EmbedCode(tall, 13000, 0x5A);
+  EXPECT_EQ(ExtractCode(tall, 13000), 0x5A);
+}
+
+}  // namespace
+}  // namespace quarrow::codec
