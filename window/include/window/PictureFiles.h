@@ -1,0 +1,57 @@
+#pragma once
+// Reading pictures and writing them as BMP, with every failure named.
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <string>
+
+namespace quarrow::window {
+
+// Pictures of more pixels than this are refused before decoding (1 GiB as RGB32).
+inline constexpr qint64 kMaxPicturePixels = qint64{1} << 28;
+// The viewport's background, which transparent pixels are composited over.
+inline constexpr QRgb kBackground = 0xFFC0C0FF;  // red 192, green 192, blue 255
+
+enum class LoadError {
+  None,
+  NotARegularFile,  // missing, a folder, a pipe, a device, unreadable
+  TooLarge,         // more than kMaxPicturePixels; LoadedPicture::size says how big
+  Undecodable,      // not a picture the reader knows, or the reader reported an error
+};
+
+struct LoadedPicture {
+  QImage image;  // Format_RGB32, only when error == None
+  LoadError error = LoadError::None;
+  QSize size;    // the size the reader reported, when known
+};
+
+// Screens the name (a regular, readable file), reads the size before
+// decoding, decodes with QImageReader, and converts once to RGB32 with
+// transparent pixels composited over the viewport background. Opaque pixels
+// keep their channel values exactly.
+LoadedPicture LoadPicture(const QString& path);
+
+enum class SaveError {
+  None,
+  CannotWrite,   // the temporary file could not be created or written
+  VerifyFailed,  // the written file does not read back pixel for pixel
+};
+
+// Writes image as a 24-bit BMP atomically: a temporary file in the target
+// folder, renamed into place only when fully written and flushed, then read
+// back and compared on all 8 bits of every channel. On any failure a file
+// that was there before is left as it was, and no temporary file remains.
+SaveError SavePicture(const QImage& image, const QString& path);
+
+// The save dialog's name trimmed of leading and trailing spaces, with ".bmp"
+// appended unless its last four characters are ".bmp" in any case. A blank
+// name gives the empty string: nothing is to be written.
+QString BmpSavePath(const QString& dialog_name);
+
+// The box texts (UTF-8, CR LF line breaks) for a failed load or save.
+std::string LoadErrorText(const LoadedPicture& failed);
+std::string SaveErrorText();
+std::string SavedText(const QString& path);
+
+}  // namespace quarrow::window
