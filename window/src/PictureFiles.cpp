@@ -1,0 +1,3 @@
+#include "window/PictureFiles.h"
+
+// Implementation under way.

@@ -1,0 +1,3 @@
+#include "window/QImageSurface.h"
+
+// Implementation under way.

@@ -1,0 +1,3 @@
+#include "window/Viewport.h"
+
+// Implementation under way.
