@@ -1,3 +1,7 @@
 #include "window/Viewport.h"
 
-// Implementation under way.
+// Placeholder until the viewport lands.
+namespace quarrow::window {
+Viewport::Viewport(QWidget* parent) : QFrame(parent) {}
+Viewport::~Viewport() = default;
+}  // namespace quarrow::window
