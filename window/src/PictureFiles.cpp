@@ -1,3 +1,211 @@
 #include "window/PictureFiles.h"
 
-// Implementation under way.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSaveFile>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace quarrow::window {
+
+namespace {
+
+// The reader's own limit (in MB) is on the decoded buffer; a largest picture
+// as RGB32 is 1024 MB, and some handlers allocate a little more than that.
+constexpr int kAllocationLimitMb = 1024 + 64;
+
+void PrepareReader(QImageReader& reader) {
+  QImageReader::setAllocationLimit(kAllocationLimitMb);
+  // The pixels stay in the order the file stores them, so a picture reads
+  // back in the same pixel order whatever orientation tag it carries.
+  reader.setAutoTransform(false);
+}
+
+// Opens path for reading only when it is a regular file. The name is
+// screened first; the descriptor is then opened without blocking and
+// checked again, so a pipe put in its place meanwhile cannot make us wait.
+bool OpenRegularFile(const QString& path, QFile& file) {
+  const QFileInfo info(path);
+  if (path.isEmpty() || !info.exists() || !info.isFile() || !info.isReadable()) return false;
+#ifdef Q_OS_UNIX
+  const QByteArray native = QFile::encodeName(path);
+  const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  file.setFileName(path);
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return false;
+  }
+  return true;
+#else
+  file.setFileName(path);
+  return file.open(QIODevice::ReadOnly);
+#endif
+}
+
+// Transparent pixels become what the viewport shows: the picture drawn over
+// its background. Opaque pixels come through unchanged.
+QImage CompositeOverBackground(const QImage& image) {
+  QImage out(image.size(), QImage::Format_RGB32);
+  if (out.isNull()) return out;
+  out.fill(kBackground);
+  QPainter painter(&out);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  painter.drawImage(0, 0, image);
+  painter.end();
+  return out;
+}
+
+std::string ToUtf8(const QString& text) {
+  const QByteArray bytes = text.toUtf8();
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+bool SameRgb(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return false;
+  const int width = a.width();
+  for (int y = 0; y < a.height(); ++y) {
+    const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+    for (int x = 0; x < width; ++x) {
+      if (((ra[x] ^ rb[x]) & 0x00FFFFFFu) != 0) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+LoadedPicture LoadPicture(const QString& path) {
+  LoadedPicture result;
+  QFile file;
+  if (!OpenRegularFile(path, file)) {
+    result.error = LoadError::NotARegularFile;
+    return result;
+  }
+  // The file is opened by descriptor, so the reader cannot see its name:
+  // the suffix is offered first (formats such as TGA have no signature),
+  // then the content decides.
+  const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
+  auto reader = std::make_unique<QImageReader>(&file, suffix);
+  if (suffix.isEmpty() || !reader->canRead()) {
+    reader.reset();
+    if (!file.seek(0)) {
+      result.error = LoadError::Undecodable;
+      return result;
+    }
+    reader = std::make_unique<QImageReader>(&file);
+  }
+  PrepareReader(*reader);
+
+  result.size = reader->size();
+  if (result.size.isValid() &&
+      qint64{result.size.width()} * qint64{result.size.height()} > kMaxPicturePixels) {
+    result.error = LoadError::TooLarge;
+    return result;
+  }
+
+  QImage image;
+  // A false return may still leave part of the picture decoded; that part is
+  // never shown as if it were the picture.
+  if (!reader->read(&image) || image.isNull()) {
+    result.error = LoadError::Undecodable;
+    return result;
+  }
+  if (!result.size.isValid()) result.size = image.size();
+  if (qint64{image.width()} * qint64{image.height()} > kMaxPicturePixels) {
+    result.error = LoadError::TooLarge;
+    result.size = image.size();
+    return result;
+  }
+
+  if (image.hasAlphaChannel()) {
+    image = CompositeOverBackground(image);
+  } else if (image.format() != QImage::Format_RGB32) {
+    image.convertTo(QImage::Format_RGB32);
+  }
+  if (image.isNull() || image.format() != QImage::Format_RGB32) {
+    result.error = LoadError::Undecodable;
+    return result;
+  }
+  result.image = std::move(image);
+  return result;
+}
+
+SaveError SavePicture(const QImage& image, const QString& path) {
+  if (image.isNull() || path.isEmpty()) return SaveError::CannotWrite;
+  const QImage source =
+      image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+
+  {
+    // Until commit() the old file stays untouched; an uncommitted QSaveFile
+    // removes its temporary file when it goes.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return SaveError::CannotWrite;
+    QImageWriter writer(&file, "bmp");
+    if (!writer.write(source)) {
+      file.cancelWriting();
+      return SaveError::CannotWrite;
+    }
+    // On a full disk the data may still sit in the buffer; commit() could
+    // then succeed and leave a short file.
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+      file.cancelWriting();
+      return SaveError::CannotWrite;
+    }
+    if (!file.commit()) return SaveError::CannotWrite;
+  }
+
+  QFile saved;
+  if (!OpenRegularFile(path, saved)) return SaveError::VerifyFailed;
+  QImageReader reader(&saved, "bmp");
+  PrepareReader(reader);
+  QImage back;
+  if (!reader.read(&back) || back.isNull()) return SaveError::VerifyFailed;
+  if (back.format() != QImage::Format_RGB32) back.convertTo(QImage::Format_RGB32);
+  return SameRgb(source, back) ? SaveError::None : SaveError::VerifyFailed;
+}
+
+QString BmpSavePath(const QString& dialog_name) {
+  qsizetype first = 0;
+  qsizetype end = dialog_name.size();
+  while (first < end && dialog_name[first] == QLatin1Char(' ')) ++first;
+  while (end > first && dialog_name[end - 1] == QLatin1Char(' ')) --end;
+  QString path = dialog_name.mid(first, end - first);
+  if (path.isEmpty()) return QString();
+  if (path.right(4).toLower() != QLatin1String(".bmp")) path += QLatin1String(".bmp");
+  return path;
+}
+
+std::string LoadErrorText(const LoadedPicture& failed) {
+  std::string text = "Sorry ! There was an error in loading the picture.\r\n";
+  if (failed.error == LoadError::TooLarge) {
+    text += "The picture is too large (" + std::to_string(failed.size.width()) + " x " +
+            std::to_string(failed.size.height()) + " pixels).";
+  } else {
+    text += "Check again that it is a valid picture file !";
+  }
+  return text;
+}
+
+std::string SaveErrorText() { return "Sorry ! There was an error in saving the picture."; }
+
+std::string SavedText(const QString& path) {
+  return "The picture has been saved successfully to " + ToUtf8(QDir::toNativeSeparators(path)) + " .";
+}
+
+}  // namespace quarrow::window

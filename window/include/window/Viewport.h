@@ -25,13 +25,15 @@ class Viewport : public QFrame {
   ~Viewport() override;
 
   // Before the first SetPicture: a 294 x 188 surface in the background
-  // colour, and HasPicture() is false.
+  // colour, and HasPicture() is false. Surface() is the same object for the
+  // viewport's whole life; Image() is the picture that Save writes.
   codec::PictureSurface& Surface() { return *surface_; }
   bool HasPicture() const { return has_picture_; }
   const QImage& Image() const { return image_; }
 
-  // Makes image (Format_RGB32) the picture: replaces every pixel, resizes the
-  // surface, fits the scroll bars and shows the top left corner.
+  // Makes image (Format_RGB32; others are converted) the picture: replaces
+  // every pixel, resizes the surface, fits the scroll bars and shows the top
+  // left corner.
   void SetPicture(QImage image);
   // Repaints after the surface's pixels were changed in place.
   void PixelsChanged();
@@ -41,9 +43,14 @@ class Viewport : public QFrame {
   QWidget* PictureBox() const { return picture_box_; }
   QWidget* Corner() const { return corner_; }
 
-  // Where the surface's top left corner lies, in frame coordinates: always
-  // (-HScroll value, -VScroll value).
+  // Where the surface's top left corner lies, in pixels from the top left
+  // corner of the frame's inner area (inside its border), which is also
+  // PictureBox's top left corner: always (-HScroll value, -VScroll value).
   QPoint SurfaceOrigin() const;
+
+ protected:
+  // The wheel scrolls vertically (horizontally when only that bar shows).
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   void FitScrollBars();

@@ -1,0 +1,586 @@
+// Loading and saving picture files: real files in a temporary folder, every
+// fixture picture made here.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <mutex>
+#include <random>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "codec/Carrier.h"
+#include "window/PictureFiles.h"
+
+namespace quarrow::window {
+namespace {
+
+QImage NoiseImage(int width, int height, unsigned seed) {
+  QImage image(width, height, QImage::Format_RGB32);
+  std::mt19937 random(seed);
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < width; ++x) row[x] = 0xFF000000u | (random() & 0xFFFFFFu);
+  }
+  return image;
+}
+
+// First (x, y) where the two pictures differ in red, green or blue, as text;
+// empty when they agree everywhere.
+std::string FirstDifference(const QImage& expected, const QImage& actual, int tolerance = 0) {
+  if (expected.size() != actual.size()) {
+    return "size " + std::to_string(actual.width()) + " x " + std::to_string(actual.height());
+  }
+  for (int y = 0; y < expected.height(); ++y) {
+    for (int x = 0; x < expected.width(); ++x) {
+      const QRgb e = expected.pixel(x, y);
+      const QRgb a = actual.pixel(x, y);
+      if (std::abs(qRed(e) - qRed(a)) > tolerance || std::abs(qGreen(e) - qGreen(a)) > tolerance ||
+          std::abs(qBlue(e) - qBlue(a)) > tolerance) {
+        char text[96];
+        std::snprintf(text, sizeof text, "(%d, %d): expected %06X, got %06X", x, y, e & 0xFFFFFFu,
+                      a & 0xFFFFFFu);
+        return text;
+      }
+    }
+  }
+  return {};
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+  ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray Encode(const QImage& image, const char* format, int quality = -1) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  writer.setQuality(quality);
+  if (!writer.write(image)) return {};
+  return bytes;
+}
+
+std::uint32_t Crc32(const QByteArray& bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const char c : bytes) {
+    crc ^= static_cast<std::uint8_t>(c);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// A GIF of four palette colours, written by hand since Qt reads GIF but does
+// not write it. The LZW stream restarts after every two pixels, so each code
+// stays 3 bits wide.
+QByteArray FourColourGif(const std::vector<int>& indexes, int width, int height,
+                         const std::array<QRgb, 4>& palette) {
+  QByteArray out("GIF89a");
+  auto put16 = [&out](int v) {
+    out.append(static_cast<char>(v & 0xFF));
+    out.append(static_cast<char>(v >> 8));
+  };
+  put16(width);
+  put16(height);
+  out.append(static_cast<char>(0x81));  // global palette of 4 entries
+  out.append('\0');
+  out.append('\0');
+  for (const QRgb c : palette) {
+    out.append(static_cast<char>(qRed(c)));
+    out.append(static_cast<char>(qGreen(c)));
+    out.append(static_cast<char>(qBlue(c)));
+  }
+  out.append(',');
+  put16(0);
+  put16(0);
+  put16(width);
+  put16(height);
+  out.append('\0');
+  out.append('\x02');  // minimum code size
+
+  QByteArray data;
+  std::uint32_t bits = 0;
+  int count = 0;
+  auto code = [&](int c) {
+    bits |= static_cast<std::uint32_t>(c) << count;
+    count += 3;
+    while (count >= 8) {
+      data.append(static_cast<char>(bits & 0xFF));
+      bits >>= 8;
+      count -= 8;
+    }
+  };
+  for (std::size_t i = 0; i < indexes.size(); ++i) {
+    if (i % 2 == 0) code(4);
+    code(indexes[i]);
+  }
+  code(5);
+  if (count > 0) data.append(static_cast<char>(bits & 0xFF));
+  for (qsizetype at = 0; at < data.size(); at += 255) {
+    const QByteArray block = data.mid(at, 255);
+    out.append(static_cast<char>(block.size()));
+    out.append(block);
+  }
+  out.append('\0');
+  out.append(';');
+  return out;
+}
+
+class PictureFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+  QString Path(const QString& name) const { return dir_.filePath(name); }
+  QStringList Entries() const {
+    return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                       QDir::Name);
+  }
+
+  QTemporaryDir dir_;
+};
+
+// --- loading -------------------------------------------------------------
+
+struct FormatCase {
+  const char* name;
+  const char* format;  // the writer's format, or "gif" for the hand-made one
+  const char* file;
+  std::function<QImage()> picture;
+  int tolerance;  // 0: every channel exact
+  int quality = -1;
+};
+
+QImage GreyImage() {
+  QImage image(29, 13, QImage::Format_Grayscale8);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) image.scanLine(y)[x] = static_cast<uchar>(x * 9 + y * 17);
+  return image;
+}
+
+QImage SixteenBitImage() {
+  QImage noise = NoiseImage(21, 9, 5);
+  return noise.convertToFormat(QImage::Format_RGBX64);
+}
+
+QImage PaletteImage() {
+  QImage image(17, 5, QImage::Format_Indexed8);
+  image.setColorTable({qRgb(1, 2, 3), qRgb(250, 128, 7), qRgb(0, 255, 64)});
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) image.scanLine(y)[x] = static_cast<uchar>((x + y) % 3);
+  return image;
+}
+
+QImage FlatImage() {
+  QImage image(48, 32, QImage::Format_RGB32);
+  image.fill(qRgb(40, 160, 220));
+  return image;
+}
+
+TEST_F(PictureFilesTest, LoadsEachFormatAsRgb32WithItsPixels) {
+  const std::vector<FormatCase> cases = {
+      {"png", "png", "a.png", [] { return NoiseImage(37, 11, 1); }, 0},
+      {"bmp", "bmp", "a.bmp", [] { return NoiseImage(37, 11, 2); }, 0},
+      {"tiff", "tiff", "a.tif", [] { return NoiseImage(37, 11, 3); }, 0},
+      {"webp lossless", "webp", "a.webp", [] { return NoiseImage(37, 11, 4); }, 0, 100},
+      {"jpeg", "jpeg", "a.jpg", FlatImage, 4, 95},
+      {"png grey", "png", "grey.png", GreyImage, 0},
+      {"png 16-bit", "png", "deep.png", SixteenBitImage, 0},
+      {"png palette", "png", "palette.png", PaletteImage, 0},
+  };
+  const QList<QByteArray> writers = QImageWriter::supportedImageFormats();
+  for (const FormatCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(writers.contains(c.format))
+        << "no image writer for " << c.format << ": install qt6-image-formats-plugins";
+    const QImage picture = c.picture();
+    const QByteArray bytes = Encode(picture, c.format, c.quality);
+    ASSERT_FALSE(bytes.isEmpty()) << "could not encode " << c.format;
+    WriteBytes(Path(c.file), bytes);
+
+    const LoadedPicture loaded = LoadPicture(Path(c.file));
+    ASSERT_EQ(loaded.error, LoadError::None)
+        << c.format << " did not load; is its image plugin installed (qt6-image-formats-plugins)?";
+    EXPECT_EQ(loaded.image.format(), QImage::Format_RGB32);
+    EXPECT_EQ(loaded.size, picture.size());
+    EXPECT_EQ(FirstDifference(picture.convertToFormat(QImage::Format_RGB32), loaded.image, c.tolerance), "");
+  }
+}
+
+TEST_F(PictureFilesTest, LoadsAHandMadeGifWithItsPaletteColours) {
+  const std::array<QRgb, 4> palette = {qRgb(255, 0, 0), qRgb(0, 128, 0), qRgb(17, 34, 51), qRgb(250, 251, 252)};
+  const int width = 7;
+  const int height = 3;
+  std::vector<int> indexes;
+  QImage expected(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int i = (x * 3 + y) % 4;
+      indexes.push_back(i);
+      expected.setPixel(x, y, palette[static_cast<std::size_t>(i)]);
+    }
+  }
+  WriteBytes(Path("a.gif"), FourColourGif(indexes, width, height, palette));
+
+  const LoadedPicture loaded = LoadPicture(Path("a.gif"));
+  ASSERT_EQ(loaded.error, LoadError::None) << "the gif reader (qt6 gif plugin) did not load it";
+  EXPECT_EQ(FirstDifference(expected, loaded.image), "");
+}
+
+// TGA has no signature: only its name tells the reader what it is.
+TEST_F(PictureFilesTest, LoadsAHandMadeTgaByItsName) {
+  const int width = 4;
+  const int height = 2;
+  QByteArray tga(18, '\0');
+  tga[2] = 2;  // uncompressed true colour
+  tga[12] = static_cast<char>(width);
+  tga[14] = static_cast<char>(height);
+  tga[16] = 24;
+  tga[17] = 0x20;  // rows from the top
+  QImage expected(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const QRgb c = qRgb(x * 60 + 1, y * 90 + 2, x * y + 3);
+      expected.setPixel(x, y, c);
+      tga.append(static_cast<char>(qBlue(c)));
+      tga.append(static_cast<char>(qGreen(c)));
+      tga.append(static_cast<char>(qRed(c)));
+    }
+  }
+  tga.append(QByteArray(8, '\0'));
+  tga.append("TRUEVISION-XFILE.");
+  tga.append('\0');
+  WriteBytes(Path("a.tga"), tga);
+
+  const LoadedPicture loaded = LoadPicture(Path("a.tga"));
+  ASSERT_EQ(loaded.error, LoadError::None) << "the tga reader (qt6-image-formats-plugins) did not load it";
+  EXPECT_EQ(FirstDifference(expected, loaded.image), "");
+}
+
+TEST_F(PictureFilesTest, APictureWithTheWrongSuffixLoadsByItsContent) {
+  const QImage picture = NoiseImage(8, 8, 21);
+  WriteBytes(Path("really-a-png.jpg"), Encode(picture, "png"));
+  const LoadedPicture loaded = LoadPicture(Path("really-a-png.jpg"));
+  ASSERT_EQ(loaded.error, LoadError::None);
+  EXPECT_EQ(FirstDifference(picture, loaded.image), "");
+}
+
+TEST_F(PictureFilesTest, TransparentPixelsAreCompositedOverTheBackground) {
+  QImage picture(3, 1, QImage::Format_ARGB32);
+  picture.setPixel(0, 0, qRgba(255, 10, 20, 255));  // opaque: kept exactly
+  picture.setPixel(1, 0, qRgba(0, 0, 0, 0));        // clear: the background
+  picture.setPixel(2, 0, qRgba(0, 255, 0, 128));    // half: a blend
+  WriteBytes(Path("alpha.png"), Encode(picture, "png"));
+
+  const LoadedPicture loaded = LoadPicture(Path("alpha.png"));
+  ASSERT_EQ(loaded.error, LoadError::None);
+  ASSERT_EQ(loaded.image.format(), QImage::Format_RGB32);
+  auto blend = [](int over, int under, int alpha) { return (over * alpha + under * (255 - alpha)) / 255; };
+  QImage expected(3, 1, QImage::Format_RGB32);
+  expected.setPixel(0, 0, qRgb(255, 10, 20));
+  expected.setPixel(1, 0, kBackground);
+  expected.setPixel(2, 0, qRgb(blend(0, 192, 128), blend(255, 192, 128), blend(0, 255, 128)));
+  EXPECT_EQ(FirstDifference(expected, loaded.image, 1), "");
+  EXPECT_EQ(loaded.image.pixel(0, 0), qRgb(255, 10, 20)) << "an opaque pixel changed";
+  EXPECT_EQ(loaded.image.pixel(1, 0), kBackground);
+}
+
+TEST_F(PictureFilesTest, SizesFromOnePixelUpLoadWithTheirCapacity) {
+  struct Case {
+    int width, height;
+    std::int64_t capacity;
+  };
+  for (const Case c : {Case{640, 480, 102378}, Case{1, 1, -22}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const QString path = Path(QStringLiteral("size.png"));
+    WriteBytes(path, Encode(NoiseImage(c.width, c.height, 9), "png"));
+    const LoadedPicture loaded = LoadPicture(path);
+    ASSERT_EQ(loaded.error, LoadError::None);
+    EXPECT_EQ(loaded.image.size(), QSize(c.width, c.height));
+    EXPECT_EQ(codec::Capacity(qint64{loaded.image.width()} * loaded.image.height()), c.capacity);
+  }
+}
+
+void AppendBigEndian(QByteArray& bytes, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) bytes.append(static_cast<char>((v >> shift) & 0xFF));
+}
+
+void AppendChunk(QByteArray& png, const char* type, const QByteArray& data) {
+  AppendBigEndian(png, static_cast<std::uint32_t>(data.size()));
+  const QByteArray body = QByteArray(type) + data;
+  png.append(body);
+  AppendBigEndian(png, Crc32(body));
+}
+
+// A well-formed PNG start whose header claims width x height, followed by a
+// token of image data: enough for a reader to report the size.
+QByteArray PngHeaderClaiming(std::uint32_t width, std::uint32_t height) {
+  QByteArray png("\x89PNG\r\n\x1a\n", 8);
+  QByteArray ihdr;
+  AppendBigEndian(ihdr, width);
+  AppendBigEndian(ihdr, height);
+  ihdr.append("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
+  AppendChunk(png, "IHDR", ihdr);
+  AppendChunk(png, "IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));
+  AppendChunk(png, "IEND", {});
+  return png;
+}
+
+// Releases a reader blocked on opening a pipe, if it ever is: the test then
+// fails instead of hanging.
+class PipeGuard {
+ public:
+  explicit PipeGuard(QString path) : path_(std::move(path)) {
+    thread_ = std::thread([this] {
+      std::unique_lock lock(mutex_);
+      if (!done_cv_.wait_for(lock, std::chrono::seconds(20), [this] { return done_; })) {
+        released_ = true;
+        const int fd = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+      }
+    });
+  }
+  ~PipeGuard() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    done_cv_.notify_one();
+    thread_.join();
+  }
+  bool Released() {
+    std::lock_guard lock(mutex_);
+    return released_;
+  }
+
+ private:
+  QString path_;
+  std::mutex mutex_;
+  std::condition_variable done_cv_;
+  bool done_ = false;
+  bool released_ = false;
+  std::thread thread_;
+};
+
+TEST_F(PictureFilesTest, BadInputsGiveTheirLoadError) {
+  const std::string kInvalid =
+      "Sorry ! There was an error in loading the picture.\r\nCheck again that it is a valid picture file !";
+  const QByteArray png = Encode(NoiseImage(64, 64, 7), "png");
+  struct Case {
+    const char* name;
+    QString path;
+    std::function<void(const QString&)> make;
+    LoadError error;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"empty file", Path("empty.png"), [](const QString& p) { WriteBytes(p, {}); }, LoadError::Undecodable,
+       kInvalid},
+      {"text named .png", Path("text.png"),
+       [](const QString& p) { WriteBytes(p, "this is not a picture\r\n"); }, LoadError::Undecodable, kInvalid},
+      {"truncated png", Path("cut.png"), [&png](const QString& p) { WriteBytes(p, png.left(png.size() / 2)); },
+       LoadError::Undecodable, kInvalid},
+      {"png header claiming 60000 x 60000", Path("huge.png"),
+       [](const QString& p) { WriteBytes(p, PngHeaderClaiming(60000, 60000)); }, LoadError::TooLarge,
+       "Sorry ! There was an error in loading the picture.\r\nThe picture is too large (60000 x 60000 pixels)."},
+      {"folder", Path("folder.png"), [](const QString& p) { ASSERT_TRUE(QDir().mkdir(p)); },
+       LoadError::NotARegularFile, kInvalid},
+      {"named pipe", Path("pipe.png"),
+       [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0) << std::strerror(errno); },
+       LoadError::NotARegularFile, kInvalid},
+      {"device", QStringLiteral("/dev/zero"), [](const QString&) {}, LoadError::NotARegularFile, kInvalid},
+      {"spaces only", QStringLiteral("   "), [](const QString&) {}, LoadError::NotARegularFile, kInvalid},
+      {"missing file", Path("missing.png"), [](const QString&) {}, LoadError::NotARegularFile, kInvalid},
+      {"empty name", QString(), [](const QString&) {}, LoadError::NotARegularFile, kInvalid},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make(c.path);
+    if (::testing::Test::HasFatalFailure()) return;
+    PipeGuard guard(c.path);
+    const LoadedPicture loaded = LoadPicture(c.path);
+    EXPECT_FALSE(guard.Released()) << "LoadPicture blocked on " << c.name;
+    EXPECT_EQ(loaded.error, c.error);
+    EXPECT_TRUE(loaded.image.isNull()) << "a failed load handed out a picture";
+    EXPECT_EQ(LoadErrorText(loaded), c.text);
+  }
+}
+
+// --- saving --------------------------------------------------------------
+
+TEST(BmpSavePathTest, TrimsSpacesAndMakesTheNameEndInBmp) {
+  struct Case {
+    const char* dialog;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"/tmp/picture", "/tmp/picture.bmp"},
+      {"/tmp/photo.jpg", "/tmp/photo.jpg.bmp"},
+      {"/tmp/PHOTO.BMP", "/tmp/PHOTO.BMP"},
+      {"/tmp/Mixed.bMp", "/tmp/Mixed.bMp"},
+      {"  /tmp/spaced.bmp   ", "/tmp/spaced.bmp"},
+      {"/tmp/name   ", "/tmp/name.bmp"},
+      {"bmp", "bmp.bmp"},
+      {".bm", ".bm.bmp"},
+      {"a", "a.bmp"},
+      {".bmp", ".bmp"},
+      {"\t/tmp/tab\t", "\t/tmp/tab\t.bmp"},  // only spaces are trimmed
+      {"", ""},
+      {"     ", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BmpSavePath(QString::fromUtf8(c.dialog)).toStdString(), c.path) << '"' << c.dialog << '"';
+  }
+}
+
+TEST(PictureTextsTest, NameTheSavedPath) {
+  EXPECT_EQ(SavedText(QStringLiteral("/tmp/d\u00e9j\u00e0/x.bmp")),
+            "The picture has been saved successfully to /tmp/d\xc3\xa9j\xc3\xa0/x.bmp .");
+  EXPECT_EQ(SaveErrorText(), "Sorry ! There was an error in saving the picture.");
+}
+
+TEST_F(PictureFilesTest, SavedBmpReadsBackEveryChannelExactly) {
+  const QImage picture = NoiseImage(123, 77, 11);  // odd width: rows are padded in the file
+  const QString path = Path("round.bmp");
+  ASSERT_EQ(SavePicture(picture, path), SaveError::None);
+
+  const QByteArray bytes = ReadAll(path);
+  ASSERT_GE(bytes.size(), 30);
+  EXPECT_EQ(bytes.left(2), QByteArray("BM"));
+  EXPECT_EQ(static_cast<int>(static_cast<uchar>(bytes[28])), 24) << "not a 24-bit BMP";
+
+  const LoadedPicture loaded = LoadPicture(path);
+  ASSERT_EQ(loaded.error, LoadError::None);
+  EXPECT_EQ(FirstDifference(picture, loaded.image), "");
+  EXPECT_EQ(Entries(), QStringList{"round.bmp"});
+}
+
+TEST_F(PictureFilesTest, SavingOverAFileReplacesIt) {
+  const QString path = Path("over.bmp");
+  WriteBytes(path, "old contents");
+  const QImage picture = NoiseImage(5, 3, 12);
+  ASSERT_EQ(SavePicture(picture, path), SaveError::None);
+  EXPECT_EQ(FirstDifference(picture, LoadPicture(path).image), "");
+  EXPECT_EQ(Entries(), QStringList{"over.bmp"});
+}
+
+TEST_F(PictureFilesTest, SaveThatCannotWriteLeavesTheFolderAsItWas) {
+  ASSERT_TRUE(QDir(dir_.path()).mkdir("x.bmp"));
+  WriteBytes(Path("keep.bmp"), "keep me");
+  const QStringList before = Entries();
+  struct Case {
+    const char* name;
+    QString path;
+  };
+  const Case cases[] = {
+      {"missing folder", Path("no/such/folder/p.bmp")},
+      {"name is a folder", Path("x.bmp")},
+      {"empty name", QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SavePicture(NoiseImage(9, 9, 13), c.path), SaveError::CannotWrite);
+    EXPECT_EQ(Entries(), before) << "a file was left behind";
+    EXPECT_TRUE(QFileInfo(Path("x.bmp")).isDir());
+    EXPECT_EQ(ReadAll(Path("keep.bmp")), QByteArray("keep me"));
+  }
+}
+
+// A tmpfs of 64 KiB mounted over a folder for the test's life.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const QString& path) : path_(QFile::encodeName(path)) {
+    if (::mount("tmpfs", path_.constData(), "tmpfs", 0, "size=64k") == 0) {
+      mounted_ = true;
+    } else {
+      reason_ = std::strerror(errno);
+    }
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(path_.constData(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
+  const std::string& Reason() const { return reason_; }
+
+ private:
+  QByteArray path_;
+  bool mounted_ = false;
+  std::string reason_;
+};
+
+// Fills the disk to the last byte.
+void FillUp(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  const std::vector<char> block(4096, 'f');
+  while (::write(fd, block.data(), block.size()) > 0) {
+  }
+  while (::write(fd, block.data(), 1) > 0) {
+  }
+  ::close(fd);
+}
+
+TEST_F(PictureFilesTest, SaveOnAFullDiskKeepsTheOldFileAndLeavesNoTemporary) {
+  struct Case {
+    const char* name;
+    QImage picture;
+    bool fill_first;  // nothing free at all: the whole BMP would sit in the write buffer
+  };
+  const Case cases[] = {
+      {"picture larger than the disk", NoiseImage(200, 200, 14), false},
+      {"small picture on a full disk", NoiseImage(20, 20, 15), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = Path(QString::fromLatin1(c.name).replace(' ', '_'));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    SmallDisk disk(folder);
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (" << disk.Reason() << ")";
+
+    const QString target = folder + "/old.bmp";
+    ASSERT_EQ(SavePicture(NoiseImage(10, 10, 16), target), SaveError::None);
+    const QByteArray old_bytes = ReadAll(target);
+    QStringList expected_entries = {"old.bmp"};
+    if (c.fill_first) {
+      FillUp(folder + "/filler");
+      expected_entries.append("filler");
+      expected_entries.sort();
+    }
+
+    EXPECT_EQ(SavePicture(c.picture, target), SaveError::CannotWrite);
+    EXPECT_EQ(ReadAll(target), old_bytes) << "the file that was there changed";
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                     QDir::Name),
+              expected_entries);
+  }
+}
+
+TEST_F(PictureFilesTest, AnyFormatSavesAsRgbAndVerifies) {
+  QImage argb = NoiseImage(6, 4, 17).convertToFormat(QImage::Format_ARGB32);
+  const QString path = Path("argb.bmp");
+  ASSERT_EQ(SavePicture(argb, path), SaveError::None);
+  EXPECT_EQ(FirstDifference(argb, LoadPicture(path).image), "");
+  EXPECT_EQ(SavePicture(QImage(), Path("null.bmp")), SaveError::CannotWrite);
+}
+
+}  // namespace
+}  // namespace quarrow::window
