@@ -2,8 +2,10 @@
 // Every outcome Hide and UnHide report, and the one place that turns an
 // outcome into the text, title and icon of its box.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "operations/WindowServices.h"
@@ -19,13 +21,19 @@ enum class Notice {
   Hidden,             // Hide succeeded
   Retrieved,          // UnHide succeeded
   NoHiddenMessage,    // UnHide: no well-formed framed text for this password
-  UnexpectedFailure,  // Hide: a fault of the surface or the window
+  UnexpectedFailure,  // Hide, UnHide: a fault of the surface or the window
 };
 
 struct NoticeDetail {
   std::int64_t excess = 0;           // MessageTooLong
-  std::vector<char32_t> characters;  // Unrepresentable, in order of first appearance
+  std::vector<char32_t> characters;  // Unrepresentable, distinct, in order of first appearance
+
+  static NoticeDetail WithExcess(std::int64_t excess) { return {excess, {}}; }
+  static NoticeDetail WithCharacters(std::vector<char32_t> characters) { return {0, std::move(characters)}; }
 };
+
+// Unrepresentable lists at most this many characters, then " ...".
+inline constexpr std::size_t kMaxListedCharacters = 20;
 
 struct NoticeBox {
   std::string prompt;  // UTF-8, CR LF line breaks
@@ -33,6 +41,7 @@ struct NoticeBox {
   BoxIcon icon;
 };
 
+// The box for an outcome: every user text of Hide and UnHide comes from here.
 NoticeBox NoticeText(Notice notice, const NoticeDetail& detail = {});
 
 }  // namespace quarrow::operations

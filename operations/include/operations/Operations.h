@@ -7,31 +7,86 @@
 // UnHide: checks the password and its characters and the picture, then reads
 // triples in pixel order until the framed text's end marker, and puts the
 // message into the message box. Both report every outcome by a box.
+//
+// Failures: no exception leaves HideMessage or UnhideMessage. A fault of the
+// surface or of the window services during a run (anything that throws)
+// shows the unexpected-failure box, then closes the window, then ends the
+// program; nothing is written or read after the fault.
+
+#include <bit>
+#include <cmath>
+#include <concepts>
+#include <cstdint>
 
 #include "operations/WindowServices.h"
 
 namespace quarrow::operations {
 
 // Advances the progress bar by one while value < max, then pumps the window's
-// events when the value, rounded half to even, is a multiple of 100.
-void StepProgress(ProgressBarState& progress, WindowServices& services);
+// events when the value, rounded half to even, is a multiple of 100 (0
+// included; tested whether or not the value advanced). Inline because the
+// walks call it once per character. A failure of the pump goes to the caller.
+//
+// StepProgressWith takes the pump as a callable: the walks step a copy of the
+// bar and hand it to the window around each pump.
+template <typename Pump>
+  requires std::invocable<Pump&>
+inline void StepProgressWith(ProgressBarState& progress, Pump& pump) {
+  if (progress.max > progress.value) progress.value += 1;
+  const double value = progress.value;
+  // Below 2^51, adding 2^52 rounds the value to a whole number exactly as
+  // std::nearbyint does (same rounding mode) and leaves that number in the
+  // low mantissa bits: a cheap test for the once-per-character path.
+  if (value >= 0 && value < 0x1p51) {
+    const std::uint64_t whole = std::bit_cast<std::uint64_t>(value + 0x1p52) & ((std::uint64_t{1} << 52) - 1);
+    if (whole % 100 == 0) pump();
+    return;
+  }
+  const double rounded = std::nearbyint(value);
+  if (std::isfinite(rounded) && std::fmod(rounded, 100.0) == 0.0) pump();
+}
+
+inline void StepProgress(ProgressBarState& progress, WindowServices& services) {
+  const auto pump = [&services] { services.PumpEvents(); };
+  StepProgressWith(progress, pump);
+}
 
 class Operations {
  public:
   explicit Operations(WindowServices& services) : services_(services) {}
 
+  // The Hide command (index 0). Reads the password and message boxes once,
+  // then: fields check, character check, picture check (with Load Picture
+  // started through the services), size check, walk, success box.
   void HideMessage();
+  // The UnHide command (index 1). Empties the message box, reads the
+  // password once, then: password check, character check, picture check,
+  // walk, and either the retrieved message with the success box or the
+  // no-message box. The no-message box is also given for a walk that ends
+  // without the end marker, with fewer than 22 characters, with a length
+  // field that is not ten decimal digits, or with a length whose value
+  // plus 5 exceeds 2^31 - 1.
   void UnhideMessage();
 
-  // True from the start of a Hide or UnHide walk to its end: commands chosen
-  // meanwhile (in an event pump) are to be refused, and a nested Hide or
-  // UnHide returns at once without doing anything.
+  // True from the start of a Hide or UnHide walk to the end of that run
+  // (its last box included): commands chosen meanwhile (in an event pump)
+  // are to be refused, and a nested Hide or UnHide returns at once without
+  // doing anything. False during the checks, so the picture check's Load
+  // Picture runs normally.
   bool RunUnderWay() const { return run_under_way_; }
-  // Makes the walk under way stop at its next event pump, silently: nothing
-  // more is written, read or shown. For Exit and the close box during a run.
-  void AbandonRun() { abandoned_ = true; }
+  // Makes the walk under way stop right after the event pump it is in,
+  // silently: nothing more is written, read or shown, and the progress bar
+  // keeps its value. For Exit and the close box during a run. Does nothing
+  // when no run is under way.
+  void AbandonRun() {
+    if (run_under_way_) abandoned_ = true;
+  }
 
  private:
+  void RunHide();
+  void RunUnhide();
+  void FailUnexpectedly() noexcept;
+
   WindowServices& services_;
   bool run_under_way_ = false;
   bool abandoned_ = false;

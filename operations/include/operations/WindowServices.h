@@ -34,10 +34,17 @@ class WindowServices {
   virtual void SetMessageText(std::string_view utf8) = 0;
 
   // The picture surface; before the first load it holds no picture but still
-  // has a size (and may be written).
+  // has a size (and may be written). A run takes it after its picture check
+  // and uses it to the end of its walk: nothing may replace the picture while
+  // a run is under way (Operations::RunUnderWay()).
   virtual codec::PictureSurface& Surface() = 0;
   virtual bool HasPicture() = 0;
 
+  // The progress bar. A run takes this reference once and uses it to the end
+  // of the run: it must stay valid that long. During a walk the bar is
+  // stepped on a copy that is written here before every event pump (and read
+  // back after it, so changes made in the pump count) and when the walk ends;
+  // between pumps these numbers may lag behind the walk.
   virtual ProgressBarState& Progress() = 0;
 
   // A modal box with an OK button; returns when dismissed. prompt uses CR LF

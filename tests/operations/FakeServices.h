@@ -1,0 +1,129 @@
+#pragma once
+// Window services for tests and benchmarks: scripted texts, a picture surface
+// that a test installs, a plain progress bar, and a record of every box,
+// command, close and end in the order they came.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codec/Surface.h"
+#include "operations/WindowServices.h"
+
+namespace quarrow::fakes {
+
+using operations::BoxIcon;
+using operations::Command;
+using operations::ProgressBarState;
+
+// One box as shown, with the progress bar as it stood while it was open.
+struct BoxRecord {
+  std::string prompt;
+  std::string title;
+  BoxIcon icon = BoxIcon::Information;
+  double max = 0;
+  double value = 0;
+};
+
+enum class CallKind { Box, Command, CloseWindow, EndProgram };
+
+struct Call {
+  CallKind kind;
+  BoxRecord box;                      // for Box
+  Command command = Command::Hide;  // for Command
+};
+
+class FakeServices : public operations::WindowServices {
+ public:
+  // Starts as the window does: a 294 x 188 surface in the background colour,
+  // holding no picture.
+  FakeServices();
+
+  // Installs a picture (has-picture true unless told otherwise).
+  void SetPicture(std::unique_ptr<codec::PictureSurface> surface, bool has_picture = true);
+  template <typename S>
+  S& Install(std::unique_ptr<S> surface) {
+    S& ref = *surface;
+    SetPicture(std::move(surface));
+    return ref;
+  }
+
+  std::string PasswordText() override { return password; }
+  std::string MessageText() override { return message; }
+  void SetMessageText(std::string_view utf8) override;
+  codec::PictureSurface& Surface() override { return *surface_; }
+  bool HasPicture() override { return has_picture_; }
+  ProgressBarState& Progress() override { return progress; }
+  void ShowMessage(std::string_view prompt, std::string_view title, BoxIcon icon) override;
+  void PumpEvents() override;
+  void RunCommand(Command command) override;
+  void CloseWindow() override;
+  void EndProgram() override;
+
+  // Only the boxes, in order.
+  std::vector<BoxRecord> Boxes() const;
+  std::vector<CallKind> Kinds() const;
+  // Forgets every record; texts, picture and progress stay.
+  void ClearRecords();
+
+  std::string password;
+  std::string message;         // what MessageText gives; SetMessageText replaces it
+  std::vector<std::string> message_sets;  // every SetMessageText, in order
+  ProgressBarState progress;
+  std::vector<Call> calls;
+  int pumps = 0;
+  std::vector<double> pump_values;  // the progress value at each pump
+  bool record_pump_values = true;
+
+  std::function<void()> on_pump;
+  std::function<void(Command)> on_command;  // e.g. Load Picture installing a surface
+  std::function<void(const BoxRecord&)> on_box;
+  bool throw_on_pump = false;  // a fault of the window inside the event pump
+
+ private:
+  std::unique_ptr<codec::PictureSurface> surface_;
+  bool has_picture_ = false;
+};
+
+// A surface without pixel words, so every access is a ReadPixel/WritePixel;
+// counts reads and writes per pixel index and, when fail_at >= 0, throws
+// std::runtime_error on any access to that pixel.
+class CountingSurface : public codec::PictureSurface {
+ public:
+  CountingSurface(std::int64_t width, std::int64_t height, codec::Colour fill = 0);
+
+  std::int64_t Width() const override { return inner_.Width(); }
+  std::int64_t Height() const override { return inner_.Height(); }
+  codec::Colour ReadPixel(std::int64_t x, std::int64_t y) const override;
+  void WritePixel(std::int64_t x, std::int64_t y, codec::Colour c) override;
+
+  codec::MemorySurface& Inner() { return inner_; }
+  int ReadsOf(std::int64_t index) const { return reads_[static_cast<std::size_t>(index)]; }
+  int WritesOf(std::int64_t index) const { return writes_[static_cast<std::size_t>(index)]; }
+  // Pixels read at least once; the most reads any pixel had.
+  std::int64_t PixelsRead() const;
+  int MostReadsOfOnePixel() const;
+  // Pixels written at least once.
+  std::int64_t PixelsWritten() const;
+
+  std::int64_t fail_at = -1;
+
+ private:
+  void Touch(std::int64_t x, std::int64_t y) const;
+
+  codec::MemorySurface inner_;
+  mutable std::vector<int> reads_;
+  std::vector<int> writes_;
+};
+
+// Writes codes (one byte a character, e.g. a framed text, well formed or not)
+// from position 0, each shifted by the key of password (code-page text).
+void WriteCarrier(codec::PictureSurface& surface, std::string_view codes, std::string_view password);
+
+// A surface filled with a pattern that has both parities in every channel.
+std::unique_ptr<codec::MemorySurface> PatternSurface(std::int64_t width, std::int64_t height);
+
+}  // namespace quarrow::fakes

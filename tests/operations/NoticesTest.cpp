@@ -1,0 +1,71 @@
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace quarrow::fakes {
+namespace {
+
+using operations::Notice;
+using operations::NoticeText;
+
+TEST(NoticesTest, EveryOutcomeHasItsText) {
+  struct Case {
+    Notice notice;
+    std::string prompt, title;
+    BoxIcon icon;
+  };
+  const std::vector<Case> cases = {
+      {Notice::FieldsBlank, "Please fill in all the fields first !", "Error !", BoxIcon::Information},
+      {Notice::PasswordBlank, "Please enter a password first !", "Error !", BoxIcon::Information},
+      {Notice::NoPicture, "Please select a picture first !", "Error !", BoxIcon::Information},
+      {Notice::Hidden, "The Message was hidden in the picture successfully !", "Quarrow !", BoxIcon::Information},
+      {Notice::Retrieved, "The Message was successfully retrieved from the picture !", "Quarrow !",
+       BoxIcon::Information},
+      {Notice::NoHiddenMessage,
+       "Sorry ! No Hidden message was found in the picture..\r\nOr maybe u have entered an incorrect password !",
+       "Quarrow !", BoxIcon::Information},
+      {Notice::UnexpectedFailure, "Sorry ! An unexpected error occurred.\r\nThe program will now close !",
+       "Quarrow !", BoxIcon::Critical},
+  };
+  for (const Case& c : cases) {
+    const auto box = NoticeText(c.notice);
+    EXPECT_EQ(box.prompt, c.prompt);
+    EXPECT_EQ(box.title, c.title);
+    EXPECT_EQ(box.icon, c.icon);
+  }
+  const auto too_long = NoticeText(Notice::MessageTooLong, operations::NoticeDetail::WithExcess(1234567));
+  EXPECT_EQ(too_long.prompt, "Sorry ! The message is 1234567 characters longer than the picture can hold !");
+  EXPECT_EQ(too_long.title, "Error !");
+  EXPECT_EQ(too_long.icon, BoxIcon::Information);
+}
+
+TEST(NoticesTest, UnrepresentableListsAtMostTwentyCharacters) {
+  struct Case {
+    std::vector<char32_t> characters;
+    std::string listed;
+  };
+  std::vector<char32_t> twenty, twenty_one;
+  std::string twenty_listed;
+  for (char32_t ch = 0x0410; ch < 0x0410 + 21; ++ch) {
+    twenty_one.push_back(ch);
+    if (ch == 0x0410 + 20) continue;
+    twenty.push_back(ch);
+    twenty_listed += (twenty_listed.empty() ? "" : " ") + codec::Utf8Of(ch);
+  }
+  const std::vector<Case> cases = {
+      {{U'\u03A9'}, "\xCE\xA9"},
+      {{U'\U0001F600', U'\u03A9', U'\uFFFD'}, "\xF0\x9F\x98\x80 \xCE\xA9 \xEF\xBF\xBD"},
+      {twenty, twenty_listed},
+      {twenty_one, twenty_listed + " ..."},
+  };
+  for (const Case& c : cases) {
+    const auto box = NoticeText(Notice::Unrepresentable, operations::NoticeDetail::WithCharacters(c.characters));
+    EXPECT_EQ(box.prompt, "Sorry ! These characters cannot be used : " + c.listed);
+    EXPECT_EQ(box.title, "Error !");
+    EXPECT_EQ(box.icon, BoxIcon::Information);
+  }
+}
+
+}  // namespace
+}  // namespace quarrow::fakes
