@@ -1,0 +1,61 @@
+#pragma once
+// The command line of quarrow-cli, parsed without touching any file, and the
+// choice of where the message and the password are read from.
+//
+//   quarrow-cli hide PICTURE OUTPUT [--message-file FILE] [--password-file FILE] [--quiet]
+//   quarrow-cli unhide PICTURE [--password-file FILE] [--lf] [--quiet]
+//   quarrow-cli capacity PICTURE
+//   quarrow-cli --help | --version
+//
+// Options may stand anywhere after the command, as "--name VALUE" or
+// "--name=VALUE"; "--" ends the options. FILE "-" is standard input.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarrow::cli {
+
+enum class Verb { Hide, Unhide, Capacity, Help, Version };
+
+struct Arguments {
+  Verb verb = Verb::Help;
+  std::string picture;                        // hide, unhide, capacity: as given
+  std::string output;                         // hide: as given; the ".bmp" rule applies later
+  std::optional<std::string> message_file;    // hide; absent means standard input
+  std::optional<std::string> password_file;   // hide, unhide; absent means ask on the terminal
+  bool lf = false;                            // unhide: CR LF written as LF
+  bool quiet = false;                         // hide, unhide: no success lines
+};
+
+// error is one line without a line break; empty when the words were usable.
+struct ParsedArguments {
+  Arguments arguments;
+  std::string error;
+  bool ok() const { return error.empty(); }
+};
+
+// words: the command line without the program name.
+ParsedArguments ParseArguments(const std::vector<std::string>& words);
+
+enum class PasswordSource { File, StandardInput, Terminal };
+
+struct InputPlan {
+  bool message_from_standard_input = false;  // hide only
+  PasswordSource password = PasswordSource::Terminal;
+  std::string error;  // wrong usage, one line; empty when the plan stands
+  bool ok() const { return error.empty(); }
+};
+
+// Where hide and unhide take their texts from. The password is asked on the
+// terminal only when standard input is one; without a terminal it must come
+// from --password-file. Message and password never share standard input.
+InputPlan PlanInputs(const Arguments& arguments, bool standard_input_is_terminal);
+
+// The text --help prints, with LF line breaks.
+std::string HelpText();
+// "quarrow-cli " and the program's version.
+std::string VersionText();
+
+}  // namespace quarrow::cli

@@ -1,0 +1,83 @@
+#pragma once
+// The window services for a terminal: a box becomes one line on standard
+// error, the progress bar a progress line there when it is a terminal, the
+// event pump does nothing. The picture is always loaded before a run, so the
+// picture check never starts Load Picture; if any command is asked for, or
+// the run closes the window or ends the program, the run counts as failed.
+
+#include <QImage>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/Input.h"
+#include "cli/Outcome.h"
+#include "operations/WindowServices.h"
+#include "window/QImageSurface.h"
+
+namespace quarrow::cli {
+
+// Lines on standard error. Success lines are left out when quiet; the
+// progress line is drawn only on a terminal and is wiped before any line.
+class Reporter {
+ public:
+  Reporter(int fd, bool is_terminal, bool quiet) : fd_(fd), is_terminal_(is_terminal), quiet_(quiet) {}
+
+  void Error(std::string_view text);
+  void Success(std::string_view text);
+  // percent 0..100; redrawn only when it changes.
+  void Progress(std::string_view label, int percent);
+  void EndProgress();
+
+ private:
+  void Write(std::string_view bytes);
+
+  int fd_;
+  bool is_terminal_;
+  bool quiet_;
+  int shown_percent_ = -1;
+};
+
+class TerminalServices final : public operations::WindowServices {
+ public:
+  // picture: a loaded RGB32 picture, outliving the services. message uses CR
+  // LF for a line break. progress_label names the run on the progress line.
+  TerminalServices(QImage& picture, std::string message, Reporter& reporter, std::string progress_label);
+
+  Secret& Password() { return password_; }
+
+  std::string PasswordText() override { return password_.value(); }
+  std::string MessageText() override { return message_; }
+  void SetMessageText(std::string_view utf8) override { message_.assign(utf8); }
+  codec::PictureSurface& Surface() override { return surface_; }
+  bool HasPicture() override { return true; }
+  operations::ProgressBarState& Progress() override { return progress_; }
+  void ShowMessage(std::string_view prompt, std::string_view title, operations::BoxIcon icon) override;
+  void PumpEvents() override;
+  void RunCommand(operations::Command command) override;
+  void CloseWindow() override { failed_ = true; }
+  void EndProgram() override { failed_ = true; }
+
+  // The outcome of the run: Success only when a success box was shown and
+  // nothing else went wrong.
+  ExitStatus Status() const;
+  // Success boxes wait until the result is written (the saved picture, the
+  // message on standard output); failures are told at once.
+  void ReportSuccesses();
+  // The message box's text: after a successful UnHide, the message (CR LF).
+  const std::string& Message() const { return message_; }
+
+ private:
+  window::QImageSurface surface_;
+  std::string message_;
+  Secret password_;
+  Reporter& reporter_;
+  std::string progress_label_;
+  operations::ProgressBarState progress_;
+  std::optional<ExitStatus> status_;
+  std::vector<std::string> successes_;
+  bool failed_ = false;
+};
+
+}  // namespace quarrow::cli

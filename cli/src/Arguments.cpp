@@ -1,0 +1,172 @@
+#include "cli/Arguments.h"
+
+#include <cstddef>
+
+namespace quarrow::cli {
+namespace {
+
+struct Words {
+  const std::vector<std::string>& all;
+  std::size_t next = 0;
+};
+
+std::optional<Verb> VerbNamed(std::string_view word) {
+  if (word == "hide") return Verb::Hide;
+  if (word == "unhide") return Verb::Unhide;
+  if (word == "capacity") return Verb::Capacity;
+  return std::nullopt;
+}
+
+std::string_view VerbName(Verb verb) {
+  switch (verb) {
+    case Verb::Hide: return "hide";
+    case Verb::Unhide: return "unhide";
+    case Verb::Capacity: return "capacity";
+    default: return "";
+  }
+}
+
+std::size_t PositionalCount(Verb verb) { return verb == Verb::Hide ? 2 : 1; }
+
+}  // namespace
+
+ParsedArguments ParseArguments(const std::vector<std::string>& words) {
+  ParsedArguments parsed;
+  Arguments& a = parsed.arguments;
+  auto fail = [&parsed](std::string error) {
+    parsed.error = std::move(error);
+    return parsed;
+  };
+
+  // --help and --version win wherever they stand, as long as options are
+  // still being read, so "quarrow-cli hide --help" helps.
+  for (const std::string& w : words) {
+    if (w == "--") break;
+    if (w == "--help" || w == "-h") {
+      a.verb = Verb::Help;
+      return parsed;
+    }
+    if (w == "--version") {
+      a.verb = Verb::Version;
+      return parsed;
+    }
+  }
+
+  // Stray words are never repeated in a reason: one may be a password typed
+  // in the wrong place.
+  std::optional<Verb> verb;
+  std::vector<std::string> positional;
+  bool options_ended = false;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    const bool is_option = !options_ended && w.size() > 1 && w[0] == '-';
+    if (!is_option) {
+      if (!verb) {
+        verb = VerbNamed(w);
+        if (!verb) return fail("unknown command");
+      } else {
+        positional.push_back(w);
+      }
+      continue;
+    }
+    if (w == "--") {
+      options_ended = true;
+      continue;
+    }
+    std::string name = w;
+    std::optional<std::string> value;
+    if (const auto eq = w.find('='); eq != std::string::npos && w.starts_with("--")) {
+      name = w.substr(0, eq);
+      value = w.substr(eq + 1);
+    }
+    const bool takes_value = name == "--message-file" || name == "--password-file";
+    const bool is_flag = name == "--lf" || name == "--quiet" || name == "-q";
+    if (!takes_value && !is_flag) return fail("unknown option");
+    if (is_flag && value) return fail("option '" + name + "' takes no value");
+    if (takes_value && !value) {
+      if (i + 1 >= words.size()) return fail("option '" + name + "' needs a file name");
+      value = words[++i];
+    }
+    if (takes_value && value->empty()) return fail("option '" + name + "' needs a file name");
+
+    if (name == "--message-file") {
+      if (a.message_file) return fail("option '--message-file' given twice");
+      a.message_file = *value;
+    } else if (name == "--password-file") {
+      if (a.password_file) return fail("option '--password-file' given twice");
+      a.password_file = *value;
+    } else if (name == "--lf") {
+      a.lf = true;
+    } else {
+      a.quiet = true;
+    }
+  }
+
+  if (!verb) return fail("no command given");
+  a.verb = *verb;
+  const std::string_view verb_name = VerbName(a.verb);
+  if (positional.size() < PositionalCount(a.verb)) {
+    return fail(std::string(verb_name) + (a.verb == Verb::Hide ? " needs PICTURE and OUTPUT" : " needs PICTURE"));
+  }
+  if (positional.size() > PositionalCount(a.verb)) {
+    return fail("too many names for " + std::string(verb_name));
+  }
+  if (a.message_file && a.verb != Verb::Hide) return fail("option '--message-file' is only for hide");
+  if (a.lf && a.verb != Verb::Unhide) return fail("option '--lf' is only for unhide");
+  if (a.verb == Verb::Capacity && (a.password_file || a.quiet)) {
+    return fail(std::string("option '") + (a.password_file ? "--password-file" : "--quiet") + "' is not for capacity");
+  }
+  a.picture = positional[0];
+  if (a.verb == Verb::Hide) a.output = positional[1];
+  return parsed;
+}
+
+InputPlan PlanInputs(const Arguments& arguments, bool standard_input_is_terminal) {
+  InputPlan plan;
+  if (arguments.verb != Verb::Hide && arguments.verb != Verb::Unhide) return plan;
+  plan.message_from_standard_input =
+      arguments.verb == Verb::Hide && (!arguments.message_file || *arguments.message_file == "-");
+  if (arguments.password_file) {
+    plan.password = *arguments.password_file == "-" ? PasswordSource::StandardInput : PasswordSource::File;
+  } else if (standard_input_is_terminal) {
+    plan.password = PasswordSource::Terminal;
+  } else {
+    plan.error = "no password: standard input is not a terminal, give --password-file FILE";
+    return plan;
+  }
+  if (plan.message_from_standard_input && plan.password != PasswordSource::File) {
+    plan.error = "the message and the password cannot both come from standard input";
+  }
+  return plan;
+}
+
+std::string HelpText() {
+  return "Usage:\n"
+         "  quarrow-cli hide PICTURE OUTPUT [--message-file FILE] [--password-file FILE] [--quiet]\n"
+         "  quarrow-cli unhide PICTURE [--password-file FILE] [--lf] [--quiet]\n"
+         "  quarrow-cli capacity PICTURE\n"
+         "  quarrow-cli --help | --version\n"
+         "\n"
+         "hide      hides the message in PICTURE and saves the result as a BMP file,\n"
+         "          OUTPUT with \".bmp\" added unless it ends in \".bmp\" (any case).\n"
+         "          The message is read from --message-file FILE, or from standard\n"
+         "          input when FILE is \"-\" or the option is left out. It is UTF-8;\n"
+         "          each lone LF is hidden as CR LF, the program's line break.\n"
+         "unhide    writes the message hidden in PICTURE to standard output, byte for\n"
+         "          byte, as UTF-8 with CR LF line breaks (--lf: LF line breaks).\n"
+         "capacity  prints how many message characters PICTURE can carry.\n"
+         "\n"
+         "The password is asked for without echo when standard input is a terminal,\n"
+         "or read from the first line of --password-file FILE (\"-\": standard input).\n"
+         "It is never taken from the command line. Message and password cannot both\n"
+         "come from standard input.\n"
+         "\n"
+         "--quiet   leaves out the success lines; errors are still shown.\n"
+         "\n"
+         "Exit status: 0 success, 1 refused by a check or no message found,\n"
+         "2 wrong usage, 3 a file that cannot be read or written.\n";
+}
+
+std::string VersionText() { return std::string("quarrow-cli ") + QUARROW_VERSION; }
+
+}  // namespace quarrow::cli

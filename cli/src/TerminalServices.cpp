@@ -1,0 +1,84 @@
+#include "cli/TerminalServices.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+
+#include "cli/Text.h"
+
+namespace quarrow::cli {
+
+void Reporter::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    // A closed or full standard error loses the line; the exit status
+    // still tells the outcome.
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void Reporter::EndProgress() {
+  if (shown_percent_ < 0) return;
+  Write("\r\033[K");
+  shown_percent_ = -1;
+}
+
+void Reporter::Error(std::string_view text) {
+  EndProgress();
+  Write("quarrow-cli: " + OneLine(text) + "\n");
+}
+
+void Reporter::Success(std::string_view text) {
+  EndProgress();
+  if (!quiet_) Write("quarrow-cli: " + OneLine(text) + "\n");
+}
+
+void Reporter::Progress(std::string_view label, int percent) {
+  if (!is_terminal_ || percent == shown_percent_) return;
+  shown_percent_ = percent;
+  Write("\rquarrow-cli: " + std::string(label) + " " + std::to_string(percent) + "%");
+}
+
+TerminalServices::TerminalServices(QImage& picture, std::string message, Reporter& reporter,
+                                   std::string progress_label)
+    : surface_(picture), message_(std::move(message)), reporter_(reporter), progress_label_(std::move(progress_label)) {}
+
+void TerminalServices::ShowMessage(std::string_view prompt, std::string_view title, operations::BoxIcon icon) {
+  const std::optional<operations::Notice> notice = IdentifyNotice(prompt, title, icon);
+  const ExitStatus status = StatusOf(notice);
+  if (status == ExitStatus::Success) {
+    successes_.emplace_back(prompt);
+  } else {
+    reporter_.Error(prompt);
+  }
+  // One failing box fails the run, whatever comes after it.
+  if (!status_ || *status_ == ExitStatus::Success) status_ = status;
+}
+
+void TerminalServices::PumpEvents() {
+  if (progress_.max <= 0) return;
+  const double fraction = std::clamp(progress_.value / progress_.max, 0.0, 1.0);
+  reporter_.Progress(progress_label_, static_cast<int>(std::floor(fraction * 100)));
+}
+
+void TerminalServices::RunCommand(operations::Command) {
+  // The picture is loaded before every run, so nothing should ask for a
+  // command; if something does, the run has gone wrong.
+  failed_ = true;
+}
+
+void TerminalServices::ReportSuccesses() {
+  for (const std::string& text : successes_) reporter_.Success(text);
+  successes_.clear();
+}
+
+ExitStatus TerminalServices::Status() const {
+  if (failed_) return ExitStatus::Refused;
+  return status_.value_or(ExitStatus::Refused);
+}
+
+}  // namespace quarrow::cli

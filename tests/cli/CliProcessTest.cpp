@@ -1,0 +1,489 @@
+// quarrow-cli run as a whole process: exit statuses, where each text goes,
+// and round trips with the window's own picture files and operations.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "cli/Text.h"
+#include "codec/Carrier.h"
+#include "operations/Notices.h"
+#include "operations/Operations.h"
+#include "window/PictureFiles.h"
+#include "window/QImageSurface.h"
+
+extern char** environ;
+
+namespace quarrow::cli {
+namespace {
+
+using operations::Notice;
+
+constexpr char kPassword[] = "  Zq9-unlikely-pass  ";
+
+struct Result {
+  int status = -1;
+  QByteArray out;
+  QByteArray err;
+};
+
+Result RunCli(const QStringList& args, const QByteArray& input = {}) {
+  QProcess process;
+  process.start(QStringLiteral(QUARROW_CLI_PATH), args);
+  EXPECT_TRUE(process.waitForStarted(10000));
+  if (!input.isEmpty()) process.write(input);
+  process.closeWriteChannel();
+  EXPECT_TRUE(process.waitForFinished(120000));
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+std::string Line(const std::string& text) { return "quarrow-cli: " + OneLine(text) + "\n"; }
+std::string NoticeLine(Notice n, const operations::NoticeDetail& d = {}) {
+  return Line(operations::NoticeText(n, d).prompt);
+}
+std::string Str(const QByteArray& bytes) { return bytes.toStdString(); }
+
+// Window services for the test's own Hide and UnHide runs through the
+// operations, over a picture in memory.
+class FakeServices final : public operations::WindowServices {
+ public:
+  FakeServices(QImage& image, std::string password, std::string message)
+      : surface_(image), password_(std::move(password)), message_(std::move(message)) {}
+  std::string PasswordText() override { return password_; }
+  std::string MessageText() override { return message_; }
+  void SetMessageText(std::string_view utf8) override { message_.assign(utf8); }
+  codec::PictureSurface& Surface() override { return surface_; }
+  bool HasPicture() override { return true; }
+  operations::ProgressBarState& Progress() override { return progress_; }
+  void ShowMessage(std::string_view prompt, std::string_view, operations::BoxIcon) override {
+    prompts.emplace_back(prompt);
+  }
+  void PumpEvents() override {}
+  void RunCommand(operations::Command) override { ADD_FAILURE() << "no command expected"; }
+  void CloseWindow() override { ADD_FAILURE() << "no close expected"; }
+  void EndProgram() override { ADD_FAILURE() << "no end expected"; }
+
+  const std::string& Message() const { return message_; }
+  std::vector<std::string> prompts;
+
+ private:
+  window::QImageSurface surface_;
+  std::string password_;
+  std::string message_;
+  operations::ProgressBarState progress_;
+};
+
+// A picture whose channels vary, so every low bit is exercised.
+QImage Picture(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb((x * 37 + y) & 255, (y * 53 + x * 3) & 255, (x ^ y) & 255));
+  }
+  return image;
+}
+
+class CliProcess : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+  QString Path(const QString& name) const { return dir_.filePath(name); }
+  QString WriteFile(const QString& name, const QByteArray& bytes) const {
+    QFile file(Path(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return file.fileName();
+  }
+  QString WritePicture(const QString& name, const QImage& image, const char* format = nullptr) const {
+    EXPECT_TRUE(image.save(Path(name), format));
+    return Path(name);
+  }
+  QString PasswordFile(const QByteArray& line = QByteArray(kPassword) + "\n") const {
+    return WriteFile("password.txt", line);
+  }
+  QByteArray ReadBack(const QString& path) const {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+  }
+
+  // The message the window's operations find in a saved picture.
+  std::string UnhideThroughWindow(const QString& path, const std::string& password) const {
+    window::LoadedPicture loaded = window::LoadPicture(path);
+    EXPECT_EQ(loaded.error, window::LoadError::None);
+    FakeServices services(loaded.image, password, "left over");
+    operations::Operations(services).UnhideMessage();
+    EXPECT_EQ(services.prompts, std::vector<std::string>{operations::NoticeText(Notice::Retrieved).prompt});
+    return services.Message();
+  }
+
+  QTemporaryDir dir_;
+};
+
+TEST_F(CliProcess, HelpAndVersionGoToStandardOutput) {
+  const Result help = RunCli({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.startsWith("Usage:\n"));
+  EXPECT_TRUE(help.err.isEmpty());
+  const Result version = RunCli({"unhide", "--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(QString::fromUtf8(version.out).contains(QRegularExpression("^quarrow-cli \\d+\\.\\d+\\.\\d+\n$")))
+      << Str(version.out);
+}
+
+TEST_F(CliProcess, WrongUsageIsStatus2WithOneLine) {
+  const QString picture = WritePicture("p.bmp", Picture(30, 30));
+  const QString message = WriteFile("m.txt", "hello");
+  const QString password = PasswordFile();
+  const std::vector<QStringList> cases = {
+      {},
+      {"show", picture},
+      {"hide", picture},
+      {"unhide", picture, "--lf", "extra"},
+      {"capacity", picture, "--quiet"},
+      {"hide", picture, Path("o"), "--message-file", "-", "--password-file", "-"},
+      {"unhide", picture},                                      // no terminal, no password file
+      {"hide", picture, Path("o"), "--message-file", message},  // the same
+      {"hide", picture, "   ", "--message-file", message, "--password-file", password},
+  };
+  for (const QStringList& args : cases) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    const Result r = RunCli(args, "hello\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_EQ(r.err.count('\n'), 1);
+    EXPECT_TRUE(r.err.startsWith("quarrow-cli: ") && r.err.endsWith("\n")) << Str(r.err);
+  }
+  EXPECT_FALSE(QFileInfo::exists(Path("o.bmp")));
+}
+
+TEST_F(CliProcess, CapacityOfLoadedPictures) {
+  struct Case {
+    QString name;
+    QImage image;
+    const char* format;
+    std::string printed;
+  };
+  const std::vector<Case> cases = {
+      {"a.png", Picture(640, 480), nullptr, "102378\n"},
+      {"b.bmp", Picture(1, 1), nullptr, "-22\n"},
+      {"c.tif", Picture(31, 10), "TIFF", "81\n"},  // read through an image plugin
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    const Result r = RunCli({"capacity", WritePicture(c.name, c.image, c.format)});
+    EXPECT_EQ(r.status, 0) << Str(r.err);
+    EXPECT_EQ(Str(r.out), c.printed);
+    EXPECT_TRUE(r.err.isEmpty());
+  }
+}
+
+TEST_F(CliProcess, PicturesThatCannotBeReadAreStatus3WithTheLoadError) {
+  const QString not_a_picture = WriteFile("notes.png", "this is text, not a picture");
+  QDir(dir_.path()).mkdir("folder");
+  for (const QString& path : {Path("missing.bmp"), not_a_picture, Path("folder")}) {
+    SCOPED_TRACE(path.toStdString());
+    window::LoadedPicture failed = window::LoadPicture(path);
+    ASSERT_NE(failed.error, window::LoadError::None);
+    for (const QStringList& args : {QStringList{"capacity", path}, QStringList{"unhide", path, "--password-file", PasswordFile()}}) {
+      const Result r = RunCli(args);
+      EXPECT_EQ(r.status, 3);
+      EXPECT_TRUE(r.out.isEmpty());
+      EXPECT_EQ(Str(r.err), Line(window::LoadErrorText(failed)));
+    }
+  }
+}
+
+TEST_F(CliProcess, WindowHidesCliUnhidesByteForByte) {
+  const std::string message = "  Caf\xc3\xa9 \xe2\x82\xac 12\r\nsecond line\r\n\r\nlone\rcr\t#start# ";
+  QImage image = Picture(101, 37);  // rows not a multiple of 3: triples cross row ends
+  FakeServices services(image, kPassword, message);
+  operations::Operations(services).HideMessage();
+  ASSERT_EQ(services.prompts, std::vector<std::string>{operations::NoticeText(Notice::Hidden).prompt});
+  const QString saved = Path("by window.bmp");
+  ASSERT_EQ(window::SavePicture(image, saved), window::SaveError::None);
+
+  const Result crlf = RunCli({"unhide", saved, "--password-file", PasswordFile()});
+  EXPECT_EQ(crlf.status, 0) << Str(crlf.err);
+  EXPECT_EQ(Str(crlf.out), message);
+  EXPECT_EQ(Str(crlf.err), NoticeLine(Notice::Retrieved));
+
+  const Result lf = RunCli({"unhide", "--lf", "-q", saved, "--password-file", PasswordFile()});
+  EXPECT_EQ(lf.status, 0) << Str(lf.err);
+  EXPECT_EQ(Str(lf.out), ToLfLineBreaks(message));
+  EXPECT_TRUE(lf.err.isEmpty()) << Str(lf.err);
+}
+
+TEST_F(CliProcess, CliHidesWindowUnhidesWithProgramLineBreaks) {
+  const QString cover = WritePicture("cover.png", Picture(64, 48));
+  const QByteArray typed = "first\nsecond\r\nthird \xc3\xbf\xe2\x80\x9c\n";
+  const QString output = Path("hidden picture");  // gets ".bmp"
+  const Result r = RunCli({"hide", cover, output, "--message-file", WriteFile("m.txt", typed), "--password-file",
+                           PasswordFile(QByteArray(kPassword) + "\r\n")});
+  ASSERT_EQ(r.status, 0) << Str(r.err);
+  EXPECT_TRUE(r.out.isEmpty());
+  EXPECT_EQ(Str(r.err), NoticeLine(Notice::Hidden) + Line(window::SavedText(output + ".bmp")));
+  EXPECT_EQ(UnhideThroughWindow(output + ".bmp", kPassword), ToProgramLineBreaks(typed.toStdString()));
+  // The picture itself is untouched, and only the hidden bits differ.
+  EXPECT_EQ(window::LoadPicture(cover).image, Picture(64, 48));
+}
+
+TEST_F(CliProcess, MessageFromStandardInputAndPasswordFromAPipe) {
+  const QString cover = WritePicture("cover.bmp", Picture(50, 50));
+  const Result hidden = RunCli({"hide", cover, Path("out.BMP"), "--password-file", PasswordFile()}, "piped message\n");
+  ASSERT_EQ(hidden.status, 0) << Str(hidden.err);
+  ASSERT_TRUE(QFileInfo::exists(Path("out.BMP")));
+  EXPECT_FALSE(QFileInfo::exists(Path("out.BMP.bmp")));
+
+  const Result got = RunCli({"unhide", Path("out.BMP"), "--password-file", "-", "--lf"},
+                            QByteArray(kPassword) + "\r\nnot part of the password\n");
+  EXPECT_EQ(got.status, 0) << Str(got.err);
+  EXPECT_EQ(Str(got.out), "piped message\n");
+
+  const QString m = WriteFile("m.txt", "from a file");
+  const Result hidden2 = RunCli({"hide", cover, Path("two"), "--message-file", m, "--password-file=-"}, kPassword);
+  ASSERT_EQ(hidden2.status, 0) << Str(hidden2.err);
+  EXPECT_EQ(UnhideThroughWindow(Path("two.bmp"), kPassword), "from a file");
+}
+
+TEST_F(CliProcess, RefusedInputIsStatus1AndWritesNothing) {
+  const QString cover = WritePicture("cover.bmp", Picture(30, 10));  // capacity 78
+  const QString password = PasswordFile();
+  struct Case {
+    QByteArray message;
+    QByteArray password_line;
+    std::string line;
+  };
+  operations::NoticeDetail too_long;
+  too_long.excess = 5;
+  operations::NoticeDetail refused;
+  refused.characters = {U'\u65e5', U'\u672c'};
+  const std::vector<Case> cases = {
+      {"   ", "pw\n", NoticeLine(Notice::FieldsBlank)},
+      {"message", "   \n", NoticeLine(Notice::FieldsBlank)},
+      {"message", "\n", NoticeLine(Notice::FieldsBlank)},
+      {QByteArray(83, 'x'), "pw\n", NoticeLine(Notice::MessageTooLong, too_long)},
+      {"\xe6\x97\xa5\xe6\x9c\xac\xe6\x97\xa5", "pw\n", NoticeLine(Notice::Unrepresentable, refused)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const Result r = RunCli({"hide", cover, Path("out"), "--message-file", WriteFile("m.txt", c.message),
+                             "--password-file", PasswordFile(c.password_line)});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_EQ(Str(r.err), c.line);
+    EXPECT_FALSE(QFileInfo::exists(Path("out.bmp")));
+  }
+  // Exactly full fits: 78 characters.
+  const Result full = RunCli({"hide", cover, Path("out"), "--message-file", WriteFile("m.txt", QByteArray(78, 'x')),
+                              "--password-file", password, "--quiet"});
+  EXPECT_EQ(full.status, 0) << Str(full.err);
+  EXPECT_TRUE(full.err.isEmpty());
+}
+
+TEST_F(CliProcess, NoMessageOrWrongPasswordIsStatus1) {
+  const QString plain = WritePicture("plain.bmp", Picture(40, 40));
+  ASSERT_EQ(RunCli({"hide", plain, Path("hidden"), "--password-file", PasswordFile()}, "a secret message").status, 0);
+  struct Case {
+    QString picture;
+    QByteArray password_line;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {plain, QByteArray(kPassword) + "\n", NoticeLine(Notice::NoHiddenMessage)},
+      {Path("hidden.bmp"), "a wrong password\n", NoticeLine(Notice::NoHiddenMessage)},
+      {Path("hidden.bmp"), "  \n", NoticeLine(Notice::PasswordBlank)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const Result r = RunCli({"unhide", c.picture, "--password-file", PasswordFile(c.password_line)});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.isEmpty()) << Str(r.out);
+    EXPECT_EQ(Str(r.err), c.line);
+  }
+}
+
+TEST_F(CliProcess, FilesThatCannotBeReadOrWrittenAreStatus3) {
+  const QString cover = WritePicture("cover.bmp", Picture(30, 30));
+  const QString message = WriteFile("m.txt", "hello");
+  const QString password = PasswordFile();
+  QDir(dir_.path()).mkdir("folder.bmp");
+  const std::vector<QStringList> cases = {
+      {"hide", cover, Path("out"), "--message-file", Path("missing.txt"), "--password-file", password},
+      {"hide", cover, Path("out"), "--message-file", message, "--password-file", Path("missing.txt")},
+      {"unhide", cover, "--password-file", dir_.path()},
+      {"hide", cover, Path("no such folder/out"), "--message-file", message, "--password-file", password},
+      {"hide", cover, Path("folder.bmp"), "--message-file", message, "--password-file", password},
+  };
+  for (const QStringList& args : cases) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    const Result r = RunCli(args);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.endsWith("\n") && r.err.startsWith("quarrow-cli: ")) << Str(r.err);
+  }
+  // A message that cannot be written out is a failure, not a success.
+  ASSERT_EQ(RunCli({"hide", cover, Path("hidden"), "--message-file", message, "--password-file", password}).status, 0);
+  QProcess full;
+  full.setStandardOutputFile("/dev/full");
+  full.start(QStringLiteral(QUARROW_CLI_PATH), {"unhide", Path("hidden.bmp"), "--password-file", password});
+  ASSERT_TRUE(full.waitForFinished(60000));
+  EXPECT_EQ(full.exitCode(), 3);
+  EXPECT_EQ(full.readAllStandardError().count('\n'), 1);
+  QFile::remove(Path("hidden.bmp"));
+
+  const Result unwritable = RunCli(cases[3]);
+  EXPECT_TRUE(Str(unwritable.err).ends_with(Line(window::SaveErrorText()))) << Str(unwritable.err);
+  EXPECT_TRUE(QFileInfo(Path("folder.bmp")).isDir());
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList({"cover.bmp", "m.txt", "password.txt"}));
+}
+
+TEST_F(CliProcess, ThePasswordAppearsInNoOutput) {
+  const QString cover = WritePicture("cover.bmp", Picture(30, 30));
+  const QByteArray secret = "Zq9-never-shown";
+  const QString password = PasswordFile(secret + "\n");
+  const QString message = WriteFile("m.txt", "hello");
+  const std::vector<std::pair<QStringList, QByteArray>> runs = {
+      {{"hide", cover, Path("out"), "--message-file", message, "--password-file", password}, {}},
+      {{"unhide", Path("out.bmp"), "--password-file", password}, {}},
+      {{"unhide", Path("out.bmp"), "--password-file", "-"}, secret},
+      {{"unhide", cover, "--password-file", "-"}, secret + "\n"},
+      {{"hide", cover, Path("x"), "--message-file", WriteFile("long.txt", QByteArray(400, 'y')), "--password-file", "-"},
+       secret},
+      {{"unhide", Path("out.bmp"), QString::fromLatin1(secret)}, {}},
+      {{"unhide", Path("out.bmp"), "--password=" + QString::fromLatin1(secret)}, {}},
+  };
+  for (const auto& [args, input] : runs) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    const Result r = RunCli(args, input);
+    EXPECT_FALSE(r.out.contains(secret)) << Str(r.out);
+    EXPECT_FALSE(r.err.contains(secret)) << Str(r.err);
+  }
+}
+
+// Reads what the pseudo terminal's other side shows until it holds
+// `wanted` or the child has gone quiet for a while.
+std::string ReadTerminalUntil(int master, const std::string& wanted, std::string shown = {}) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (shown.find(wanted) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, 200) <= 0) continue;
+    char buffer[512];
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    shown.append(buffer, static_cast<std::size_t>(n));
+  }
+  return shown;
+}
+
+// The program with a pseudo terminal as standard input and standard error,
+// standard output to a file.
+class OnTerminal {
+ public:
+  OnTerminal(const std::vector<std::string>& args, const QString& stdout_path) {
+    EXPECT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, slave_, 0);
+    posix_spawn_file_actions_adddup2(&actions, slave_, 2);
+    posix_spawn_file_actions_addopen(&actions, 1, QFile::encodeName(stdout_path).constData(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> all = {QUARROW_CLI_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(::posix_spawn(&pid_, QUARROW_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~OnTerminal() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      Wait();
+    }
+    ::close(master_);
+    ::close(slave_);
+  }
+  int master() const { return master_; }
+  bool EchoOn() const {
+    termios t{};
+    EXPECT_EQ(::tcgetattr(slave_, &t), 0);
+    return (t.c_lflag & ECHO) != 0;
+  }
+  void Type(const std::string& text) const {
+    EXPECT_EQ(::write(master_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  int Wait() {
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid_, &status, 0), pid_);
+    pid_ = -1;
+    return status;
+  }
+  void Signal(int number) const { ::kill(pid_, number); }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+};
+
+TEST_F(CliProcess, PasswordAskedOnTheTerminalWithoutEcho) {
+  const QString cover = WritePicture("cover.bmp", Picture(40, 40));
+  const QString message = WriteFile("m.txt", "typed at a terminal");
+  const std::string secret = "Zq9-typed-secret";
+  {
+    OnTerminal run({"hide", cover.toStdString(), Path("out").toStdString(), "--message-file", message.toStdString()},
+                   Path("stdout.txt"));
+    std::string shown = ReadTerminalUntil(run.master(), "Password: ");
+    ASSERT_NE(shown.find("Password: "), std::string::npos) << shown;
+    EXPECT_FALSE(run.EchoOn());
+    run.Type(secret + "\n");
+    shown = ReadTerminalUntil(run.master(), "saved", shown);
+    const int status = run.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    EXPECT_EQ(shown.find(secret), std::string::npos) << shown;
+    EXPECT_TRUE(run.EchoOn());
+  }
+  EXPECT_EQ(UnhideThroughWindow(Path("out.bmp"), secret), "typed at a terminal");
+  {
+    OnTerminal run({"unhide", Path("out.bmp").toStdString()}, Path("stdout.txt"));
+    ASSERT_NE(ReadTerminalUntil(run.master(), "Password: ").find("Password: "), std::string::npos);
+    run.Type(secret + "\n");
+    const int status = run.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadBack(Path("stdout.txt")), "typed at a terminal");
+  }
+}
+
+TEST_F(CliProcess, InterruptedPromptGivesTheTerminalBack) {
+  const QString cover = WritePicture("cover.bmp", Picture(40, 40));
+  for (const int number : {SIGINT, SIGTERM}) {
+    OnTerminal run({"unhide", cover.toStdString()}, Path("stdout.txt"));
+    ASSERT_NE(ReadTerminalUntil(run.master(), "Password: ").find("Password: "), std::string::npos);
+    ASSERT_FALSE(run.EchoOn());
+    run.Signal(number);
+    const int status = run.Wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << status;
+    EXPECT_TRUE(run.EchoOn());
+  }
+}
+
+}  // namespace
+}  // namespace quarrow::cli
