@@ -1,0 +1,275 @@
+// Hide, UnHide, Load Picture and Save Picture As through real clicks on the
+// strip: with the real boxes, with dialogs scripted through the window's
+// dialog seam, and through the real non-native file dialog.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include "FormTestSupport.h"
+#include "ModalCloser.h"
+#include "codec/PasswordShift.h"
+#include "window/Viewport.h"
+
+namespace quarrow::testing {
+namespace {
+
+using operations::BoxIcon;
+
+const QString kHidden = QStringLiteral("The Message was hidden in the picture successfully !");
+const QString kRetrieved = QStringLiteral("The Message was successfully retrieved from the picture !");
+const QString kLoadError =
+    QStringLiteral("Sorry ! There was an error in loading the picture.\r\nCheck again that it is a valid picture file !");
+const QString kNoMessage = QStringLiteral(
+    "Sorry ! No Hidden message was found in the picture..\r\nOr maybe u have entered an incorrect password !");
+
+// Typed with a no-break space, the euro sign, an accented letter and line
+// breaks (one of them doubled); as the document keeps it, each break is a
+// paragraph separator.
+const QString kTyped = QStringLiteral("a\u00A0b \u20AC\n\u00E9\n\nz");
+const QString kKept = QStringLiteral("a\u00A0b \u20AC\u2029\u00E9\u2029\u2029z");
+
+TEST(Form1HideUnhide, RealBoxesReadBackExactlyWhatWasTyped) {
+  FormUnderTest t;
+  ModalCloser closer;
+  const QImage cover = VariedPicture(50, 40);
+  t.form().Picture1().SetPicture(cover);
+  t.Type("txtPassword", QStringLiteral(" key "));
+  t.Type("txtMessage", kTyped);
+  ASSERT_EQ(RawMessage(t.form()), kKept);
+  EXPECT_EQ(t.Find<QLabel>("lblTextLength")->text(), "Text Length : 13");
+
+  t.ClickStrip(0);
+  ASSERT_TRUE(closer.WaitFor(1));
+  EXPECT_EQ(closer.Seen()[0].text, kHidden);
+  EXPECT_EQ(closer.Seen()[0].title, "Quarrow !");
+  EXPECT_EQ(closer.Seen()[0].icon, QMessageBox::Information);
+  EXPECT_NE(t.form().Picture1().Image(), cover);
+  EXPECT_EQ(t.form().Progress().value, 0);
+  EXPECT_EQ(t.form().Progress().max, 13 + 22);
+
+  t.ClickStrip(6);
+  t.Type("txtPassword", QStringLiteral(" key "));
+  t.ClickStrip(1);
+  ASSERT_TRUE(closer.WaitFor(2));
+  EXPECT_EQ(closer.Seen()[1].text, kRetrieved);
+  EXPECT_EQ(RawMessage(t.form()), kKept);
+  EXPECT_EQ(t.Find<QLabel>("lblTextLength")->text(), "Text Length : 13");
+  EXPECT_EQ(closer.Seen().size(), 2u);
+}
+
+class Form1Files : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+  QString Path(const QString& name) const { return QDir(dir_.path()).filePath(name); }
+  QString WriteBmp(const QString& name, const QImage& image) const {
+    const QString path = Path(name);
+    EXPECT_TRUE(image.save(path, "BMP"));
+    return path;
+  }
+  QStringList Files() const { return QDir(dir_.path()).entryList(QDir::Files); }
+
+  QTemporaryDir dir_;
+};
+
+TEST_F(Form1Files, LoadShowsThePictureAndItsCapacity) {
+  auto record = std::make_shared<ScriptedDialogs::Record>();
+  FormUnderTest t(record);
+  record->open_answers = {WriteBmp("wide.bmp", VariedPicture(640, 480))};
+  t.ClickStrip(2);
+  ASSERT_EQ(record->opened.size(), 1u);
+  EXPECT_EQ(record->opened[0].title, "Select A Picture !");
+  EXPECT_EQ(record->opened[0].filter, "Pictures (*)");
+  EXPECT_TRUE(record->boxes.empty());
+  EXPECT_TRUE(t.form().Picture1().HasPicture());
+  EXPECT_EQ(t.form().Picture1().Image(), VariedPicture(640, 480));
+  EXPECT_EQ(t.Find<QLabel>("lblTotalChar")->text(), "This picture can contain upto 102378 characters.");
+}
+
+TEST_F(Form1Files, ACancelledOpenChangesNothing) {
+  auto record = std::make_shared<ScriptedDialogs::Record>();
+  FormUnderTest t(record);
+  record->open_answers = {WriteBmp("first.bmp", VariedPicture(700, 300)), QString()};
+  t.ClickStrip(2);
+  const QImage shown = t.form().Picture1().Image();
+  const QString label = t.Find<QLabel>("lblTotalChar")->text();
+  t.ClickStrip(2);
+  EXPECT_EQ(record->opened.size(), 2u);
+  EXPECT_TRUE(record->boxes.empty());
+  EXPECT_EQ(t.form().Picture1().Image(), shown);
+  EXPECT_EQ(t.Find<QLabel>("lblTotalChar")->text(), label);
+}
+
+TEST_F(Form1Files, ALoadErrorKeepsThePreviousPictureBarsAndLabel) {
+  auto record = std::make_shared<ScriptedDialogs::Record>();
+  FormUnderTest t(record);
+  QFile junk(Path("junk.bmp"));
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write("BM this is not a picture");
+  junk.close();
+  record->open_answers = {WriteBmp("large.bmp", VariedPicture(900, 500)), junk.fileName(), Path("missing.png"),
+                          dir_.path()};
+  t.ClickStrip(2);
+  window::Viewport& viewport = t.form().Picture1();
+  const QImage shown = viewport.Image();
+  const QString label = t.Find<QLabel>("lblTotalChar")->text();
+  const bool h_visible = viewport.HScroll()->isVisible();
+  const int h_max = viewport.HScroll()->maximum();
+  const int v_max = viewport.VScroll()->maximum();
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    SCOPED_TRACE(attempt);
+    t.ClickStrip(2);
+    ASSERT_EQ(record->boxes.size(), static_cast<std::size_t>(attempt));
+    EXPECT_EQ(record->boxes.back().prompt, kLoadError);
+    EXPECT_EQ(record->boxes.back().title, "Error !");
+    EXPECT_EQ(record->boxes.back().icon, BoxIcon::Critical);
+    EXPECT_EQ(viewport.Image(), shown);
+    EXPECT_EQ(t.Find<QLabel>("lblTotalChar")->text(), label);
+    EXPECT_EQ(viewport.HScroll()->isVisible(), h_visible);
+    EXPECT_EQ(viewport.HScroll()->maximum(), h_max);
+    EXPECT_EQ(viewport.VScroll()->maximum(), v_max);
+  }
+}
+
+TEST_F(Form1Files, ACancelledOrBlankSaveWritesNothing) {
+  auto record = std::make_shared<ScriptedDialogs::Record>();
+  FormUnderTest t(record);
+  record->save_answers = {QString(), QStringLiteral("   ")};
+  t.ClickStrip(3);
+  t.ClickStrip(3);
+  ASSERT_EQ(record->saved.size(), 2u);
+  EXPECT_EQ(record->saved[0].title, "Save the Picture As :");
+  EXPECT_EQ(record->saved[0].filter, "Pictures (*.bmp)");
+  EXPECT_TRUE(record->boxes.empty());
+  EXPECT_TRUE(Files().isEmpty());
+}
+
+TEST_F(Form1Files, ASaveThatCannotBeWrittenIsReported) {
+  auto record = std::make_shared<ScriptedDialogs::Record>();
+  FormUnderTest t(record);
+  record->save_answers = {Path("no-such-folder/out")};
+  t.ClickStrip(3);
+  ASSERT_EQ(record->boxes.size(), 1u);
+  EXPECT_EQ(record->boxes[0].prompt, "Sorry ! There was an error in saving the picture.");
+  EXPECT_EQ(record->boxes[0].title, "Error !");
+  EXPECT_EQ(record->boxes[0].icon, BoxIcon::Critical);
+}
+
+TEST_F(Form1Files, HideWithoutAPictureStartsLoadPictureAndHidesNothing) {
+  auto record = std::make_shared<ScriptedDialogs::Record>();
+  FormUnderTest t(record);
+  record->open_answers = {WriteBmp("cover.bmp", VariedPicture(120, 90))};
+  t.Type("txtPassword", QStringLiteral("key"));
+  t.Type("txtMessage", QStringLiteral("hello"));
+  t.ClickStrip(0);
+  ASSERT_EQ(record->boxes.size(), 1u);
+  EXPECT_EQ(record->boxes[0].prompt, "Please select a picture first !");
+  ASSERT_EQ(record->opened.size(), 1u);
+  EXPECT_EQ(t.form().Picture1().Image(), VariedPicture(120, 90));
+  EXPECT_EQ(t.Find<QLabel>("lblTotalChar")->text(), "This picture can contain upto 3578 characters.");
+}
+
+TEST_F(Form1Files, LoadHideSaveLoadUnhideGivesTheSameMessage) {
+  ASSERT_NE(codec::PasswordKey("key"), codec::PasswordKey("wrong"));
+  auto record = std::make_shared<ScriptedDialogs::Record>();
+  record->real_boxes = true;  // and closed like a user would
+  ModalCloser closer;
+  FormUnderTest t(record);
+  record->open_answers = {WriteBmp("cover.bmp", VariedPicture(301, 97))};
+  t.ClickStrip(2);
+  t.Type("txtPassword", QStringLiteral("key"));
+  t.Type("txtMessage", kTyped);
+  t.ClickStrip(0);
+  record->save_answers = {Path("secret")};
+  t.ClickStrip(3);
+  ASSERT_EQ(record->boxes.size(), 2u);
+  EXPECT_EQ(record->boxes[0].prompt, kHidden);
+  EXPECT_EQ(record->boxes[1].prompt, "The picture has been saved successfully to " + Path("secret.bmp") + " .");
+  EXPECT_EQ(record->boxes[1].title, "Quarrow !");
+  EXPECT_EQ(record->boxes[1].icon, BoxIcon::Information);
+
+  record->open_answers = {Path("secret.bmp"), Path("secret.bmp")};
+  t.ClickStrip(2);
+  t.ClickStrip(6);
+  t.Type("txtPassword", QStringLiteral("key"));
+  t.ClickStrip(1);
+  ASSERT_EQ(record->boxes.size(), 3u);
+  EXPECT_EQ(record->boxes[2].prompt, kRetrieved);
+  EXPECT_EQ(RawMessage(t.form()), kKept);
+
+  t.ClickStrip(2);
+  t.ClickStrip(6);
+  t.Type("txtPassword", QStringLiteral("wrong"));
+  t.ClickStrip(1);
+  ASSERT_EQ(record->boxes.size(), 4u);
+  EXPECT_EQ(record->boxes[3].prompt, kNoMessage);
+  EXPECT_EQ(record->boxes[3].title, "Quarrow !");
+  EXPECT_TRUE(RawMessage(t.form()).isEmpty());
+  EXPECT_EQ(closer.Seen().size(), 4u);
+}
+
+// Drives the real file dialogs: notes what each one showed, then either
+// answers with a name typed into its name box or cancels.
+struct DialogScript {
+  QString answer;  // empty: cancel
+  QString title;
+  QString shown_name;
+  QString shown_folder;
+};
+
+TEST_F(Form1Files, TheRealFileDialogsOpenAtTheirLastFolderAndName) {
+  const QString cover = WriteBmp("cover.bmp", VariedPicture(80, 60));
+  std::vector<DialogScript> script = {{cover, {}, {}, {}}, {QString(), {}, {}, {}}, {Path("copy"), {}, {}, {}},
+                                      {QString(), {}, {}, {}}};
+  std::size_t next = 0;
+  ModalCloser closer([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (dialog == nullptr || next >= script.size()) return CloseModal(modal);
+    DialogScript& step = script[next++];
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    step.title = dialog->windowTitle();
+    step.shown_name = name->text();
+    step.shown_folder = dialog->directory().absolutePath();
+    if (step.answer.isEmpty()) {
+      dialog->reject();
+    } else {
+      name->setText(step.answer);
+      static_cast<QDialog*>(dialog)->accept();
+    }
+  });
+  FormUnderTest t;  // the real dialogs
+  t.ClickStrip(2);
+  EXPECT_EQ(t.form().Picture1().Image(), VariedPicture(80, 60));
+  t.form().Picture1().SetPicture(VariedPicture(33, 22));
+  t.ClickStrip(2);  // cancelled: the picture stays as it is
+  EXPECT_EQ(t.form().Picture1().Image(), VariedPicture(33, 22));
+  t.ClickStrip(3);
+  t.ClickStrip(3);  // cancelled: nothing written again
+  ASSERT_EQ(next, 4u);
+  EXPECT_EQ(script[0].title, "Select A Picture !");
+  EXPECT_EQ(script[1].shown_name, "cover.bmp");
+  EXPECT_EQ(script[1].shown_folder, QDir(dir_.path()).absolutePath());
+  EXPECT_EQ(script[2].title, "Save the Picture As :");
+  EXPECT_EQ(script[3].shown_name, "copy");
+  EXPECT_EQ(script[3].shown_folder, QDir(dir_.path()).absolutePath());
+  QImage saved;
+  ASSERT_TRUE(saved.load(Path("copy.bmp")));
+  EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), VariedPicture(33, 22));
+  EXPECT_EQ(Files(), QStringList({"copy.bmp", "cover.bmp"}));
+  std::vector<QString> texts;
+  for (const SeenBox& seen : closer.Seen()) {
+    if (seen.className == "QMessageBox") texts.push_back(seen.text);
+  }
+  EXPECT_EQ(texts, std::vector<QString>{"The picture has been saved successfully to " + Path("copy.bmp") + " ."});
+}
+
+}  // namespace
+}  // namespace quarrow::testing

@@ -1,0 +1,95 @@
+#include "FormTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextDocument>
+#include <QWindow>
+
+namespace quarrow::testing {
+
+void ScriptedDialogs::ShowMessage(QWidget* parent, const QString& prompt, const QString& title,
+                                  operations::BoxIcon icon) {
+  record_->boxes.push_back({prompt, title, icon});
+  if (record_->real_boxes) real_.ShowMessage(parent, prompt, title, icon);
+}
+
+QString ScriptedDialogs::OpenFileName(QWidget*, const QString& title, const QString& filter) {
+  record_->opened.push_back({title, filter});
+  if (record_->open_answers.empty()) return {};
+  QString answer = record_->open_answers.front();
+  record_->open_answers.pop_front();
+  return answer;
+}
+
+QString ScriptedDialogs::SaveFileName(QWidget*, const QString& title, const QString& filter) {
+  record_->saved.push_back({title, filter});
+  if (record_->save_answers.empty()) return {};
+  QString answer = record_->save_answers.front();
+  record_->save_answers.pop_front();
+  return answer;
+}
+
+FormUnderTest::FormUnderTest(std::shared_ptr<ScriptedDialogs::Record> record) {
+  QApplication::setQuitOnLastWindowClosed(false);
+  std::unique_ptr<window::Dialogs> dialogs;
+  if (record) dialogs = std::make_unique<ScriptedDialogs>(std::move(record));
+  form_ = std::make_unique<window::Form1>(std::move(dialogs), [ends = ends_] { ++*ends; });
+  form_->show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+}
+
+FormUnderTest::~FormUnderTest() = default;
+
+QPoint FormUnderTest::StripCentre(int index) {
+  auto* label = Find<QLabel>(qPrintable(QStringLiteral("CommandButton%1").arg(index)));
+  EXPECT_NE(label, nullptr);
+  return label ? label->geometry().center() : QPoint();
+}
+
+void FormUnderTest::ClickStrip(int index) {
+  const QPoint at = StripCentre(index);
+  QTest::mousePress(form_->windowHandle(), Qt::LeftButton, {}, at);
+  QTest::mouseRelease(form_->windowHandle(), Qt::LeftButton, {}, at);
+}
+
+void FormUnderTest::PressStrip(int index, Qt::MouseButton button) {
+  QTest::mousePress(form_->windowHandle(), button, {}, StripCentre(index));
+}
+
+void FormUnderTest::ReleaseStrip(int index, Qt::MouseButton button) {
+  QTest::mouseRelease(form_->windowHandle(), button, {}, StripCentre(index));
+}
+
+void FormUnderTest::Type(const char* box, const QString& text) {
+  auto* widget = Find<QWidget>(box);
+  ASSERT_NE(widget, nullptr);
+  for (const QChar ch : text) {
+    if (ch == u'\n') {
+      QTest::keyClick(widget, Qt::Key_Return);
+    } else {
+      QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+      QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+  }
+}
+
+QColor FormUnderTest::Sample(QPoint at) { return QColor(form_->grab().toImage().pixel(at)); }
+
+QImage VariedPicture(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < width; ++x) row[x] = qRgb((x * 7 + y) & 0xFF, (x + y * 5) & 0xFF, (x * y + 3) & 0xFF);
+  }
+  return image;
+}
+
+QString RawMessage(window::Form1& form) {
+  return form.findChild<QPlainTextEdit*>(QStringLiteral("txtMessage"))->document()->toRawText();
+}
+
+}  // namespace quarrow::testing

@@ -1,0 +1,92 @@
+#pragma once
+// Pieces shared by the main window's tests: scripted dialogs, a window that
+// records how often it ended the program, typing, clicking on the strip,
+// sampling colours and small pictures made in code.
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "window/Dialogs.h"
+#include "window/Form1.h"
+
+class QWidget;
+
+namespace quarrow::testing {
+
+struct AskedDialog {
+  QString title;
+  QString filter;
+};
+
+struct ShownBox {
+  QString prompt;
+  QString title;
+  operations::BoxIcon icon;
+};
+
+// Answers the file dialogs from scripts (an empty script answers "cancel")
+// and records every box; with real_boxes the boxes are also shown as real
+// QMessageBoxes (for a ModalCloser to close).
+class ScriptedDialogs final : public window::Dialogs {
+ public:
+  struct Record {
+    std::deque<QString> open_answers;
+    std::deque<QString> save_answers;
+    std::vector<AskedDialog> opened;
+    std::vector<AskedDialog> saved;
+    std::vector<ShownBox> boxes;
+    bool real_boxes = false;
+  };
+  explicit ScriptedDialogs(std::shared_ptr<Record> record) : record_(std::move(record)) {}
+
+  void ShowMessage(QWidget* parent, const QString& prompt, const QString& title, operations::BoxIcon icon) override;
+  QString OpenFileName(QWidget* parent, const QString& title, const QString& filter) override;
+  QString SaveFileName(QWidget* parent, const QString& title, const QString& filter) override;
+
+ private:
+  std::shared_ptr<Record> record_;
+  window::QtDialogs real_;
+};
+
+// A Form1 under test: shown, exposed, with its end of program counted
+// instead of done. dialogs: scripted (record) or the real Qt ones (null).
+class FormUnderTest {
+ public:
+  explicit FormUnderTest(std::shared_ptr<ScriptedDialogs::Record> record = nullptr);
+  ~FormUnderTest();
+
+  window::Form1& form() { return *form_; }
+  int ends() const { return *ends_; }
+  template <typename T>
+  T* Find(const char* name) {
+    return form_->findChild<T*>(QString::fromLatin1(name));
+  }
+
+  // A real click (press, then release) on CommandButton(index), through the
+  // window, as the platform delivers it.
+  void ClickStrip(int index);
+  void PressStrip(int index, Qt::MouseButton button = Qt::LeftButton);
+  void ReleaseStrip(int index, Qt::MouseButton button = Qt::LeftButton);
+  // Types text into a box as key presses; "\n" presses Return.
+  void Type(const char* box, const QString& text);
+  // The colour of one pixel of the window as drawn.
+  QColor Sample(QPoint at);
+
+ private:
+  QPoint StripCentre(int index);
+  std::unique_ptr<window::Form1> form_;
+  std::shared_ptr<int> ends_ = std::make_shared<int>(0);
+};
+
+// A picture of width x height in varied colours (deterministic).
+QImage VariedPicture(int width, int height);
+
+// The raw text of txtMessage, as the document keeps it.
+QString RawMessage(window::Form1& form);
+
+}  // namespace quarrow::testing

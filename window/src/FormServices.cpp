@@ -1,0 +1,47 @@
+#include "FormServices.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+
+#include "window/Form1.h"
+#include "window/MessageText.h"
+#include "window/Viewport.h"
+
+namespace quarrow::window {
+
+std::string FormServices::PasswordText() { return form_.txt_password_->text().toStdString(); }
+
+std::string FormServices::MessageText() {
+  // toPlainText() would turn a no-break space into a space.
+  return MessageFromDocument(form_.txt_message_->document()->toRawText());
+}
+
+void FormServices::SetMessageText(std::string_view utf8) { form_.txt_message_->setPlainText(DocumentFromMessage(utf8)); }
+
+codec::PictureSurface& FormServices::Surface() { return form_.viewport_->Surface(); }
+
+bool FormServices::HasPicture() { return form_.viewport_->HasPicture(); }
+
+operations::ProgressBarState& FormServices::Progress() { return form_.progress_; }
+
+void FormServices::ShowMessage(std::string_view prompt, std::string_view title, operations::BoxIcon icon) {
+  form_.ShowBox(QString::fromUtf8(prompt.data(), static_cast<qsizetype>(prompt.size())),
+                QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), icon);
+}
+
+void FormServices::PumpEvents() {
+  if (std::chrono::steady_clock::now() - last_pump_ < kPumpInterval) return;
+  form_.SyncProgressBar();
+  QCoreApplication::processEvents();
+  last_pump_ = std::chrono::steady_clock::now();
+}
+
+void FormServices::RunCommand(operations::Command command) { form_.RunCommand(command); }
+
+void FormServices::CloseWindow() { form_.close(); }
+
+void FormServices::EndProgram() { form_.EndProgramOnce(); }
+
+}  // namespace quarrow::window

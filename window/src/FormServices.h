@@ -1,0 +1,46 @@
+#pragma once
+// The window services that Hide and UnHide run against, over Form1's
+// controls.
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "operations/WindowServices.h"
+
+namespace quarrow::window {
+
+class Form1;
+
+class FormServices final : public operations::WindowServices {
+ public:
+  explicit FormServices(Form1& form) : form_(form) {}
+
+  std::string PasswordText() override;
+  std::string MessageText() override;
+  void SetMessageText(std::string_view utf8) override;
+  codec::PictureSurface& Surface() override;
+  bool HasPicture() override;
+  operations::ProgressBarState& Progress() override;
+  void ShowMessage(std::string_view prompt, std::string_view title, operations::BoxIcon icon) override;
+  // Shows the progress bar's state and handles pending events, at most once
+  // per kPumpInterval: a run asks every 100 characters, which for a long
+  // message is far more often than the screen can change; asking sooner
+  // returns at once.
+  void PumpEvents() override;
+  void RunCommand(operations::Command command) override;
+  void CloseWindow() override;
+  void EndProgram() override;
+
+  // The next PumpEvents handles events whenever it comes: called as a run
+  // starts, so every run of 100 characters or more pumps at least once.
+  void ForgetLastPump() { last_pump_ = {}; }
+
+  static constexpr std::chrono::milliseconds kPumpInterval{8};
+
+ private:
+  Form1& form_;
+  std::chrono::steady_clock::time_point last_pump_{};
+};
+
+}  // namespace quarrow::window

@@ -1,0 +1,47 @@
+#include "window/FormTexts.h"
+
+#include <QStringList>
+
+namespace quarrow::window {
+
+QString CaptionText() {
+  return QStringLiteral(" Quarrow !") + QString(61, u' ') + QStringLiteral("Developed by : Tavrel ");
+}
+
+QString AboutText() {
+  const QStringList lines = {
+      QString(),
+      QStringLiteral("QUARROW ! can hide a message in any picture."),
+      QStringLiteral("Developed By: Tavrel"),
+      QStringLiteral("Date: 12 / October / 2007"),
+      QStringLiteral("Company Name: Kestovar"),
+      QStringLiteral("Company Website: https://www.kestovar.example"),
+      QStringLiteral("Personal Web: https://tavrel.example"),
+      QStringLiteral("Email ID: tavrel@kestovar.example"),
+  };
+  return lines.join(QStringLiteral("\r\n"));
+}
+
+QString AboutTitle() { return QStringLiteral("About !"); }
+
+QString FarewellText() {
+  return QStringLiteral("Thanks for using \"QUARROW !\"\r\nSend me your feedbacks about this software.");
+}
+
+QString ProductTitle() { return QStringLiteral("Quarrow !"); }
+QString ErrorTitle() { return QStringLiteral("Error !"); }
+QString NoPictureText() { return QStringLiteral("No Picture is selected !"); }
+
+QString CapacityText(std::int64_t capacity) {
+  return QStringLiteral("This picture can contain upto ") + QString::number(capacity) + QStringLiteral(" characters.");
+}
+
+QString LengthLabelText() { return QStringLiteral("Text Length :"); }
+QString LengthText(std::int64_t length) { return QStringLiteral("Text Length : ") + QString::number(length); }
+
+QString OpenDialogTitle() { return QStringLiteral("Select A Picture !"); }
+QString OpenDialogFilter() { return QStringLiteral("Pictures (*)"); }
+QString SaveDialogTitle() { return QStringLiteral("Save the Picture As :"); }
+QString SaveDialogFilter() { return QStringLiteral("Pictures (*.bmp)"); }
+
+}  // namespace quarrow::window
