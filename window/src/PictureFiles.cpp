@@ -7,6 +7,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
+#include <QtEndian>
 #include <memory>
 
 #ifdef Q_OS_UNIX
@@ -75,14 +76,37 @@ std::string ToUtf8(const QString& text) {
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-bool SameRgb(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return false;
-  const int width = a.width();
-  for (int y = 0; y < a.height(); ++y) {
-    const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-    const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+// Compares a BMP file, as Qt's writer makes it for an RGB32 picture (an info
+// header of 40 bytes or more, 24 bits a pixel, no compression), with source
+// on all 8 bits of every channel. Rows are read one at a time, so checking a
+// save needs no second copy of the pixels. Any other layout does not match.
+bool MatchesBmpFile(QIODevice& file, const QImage& source) {
+  constexpr int kHeaderBytes = 54;
+  const QByteArray header = file.read(kHeaderBytes);
+  if (header.size() != kHeaderBytes || !header.startsWith("BM")) return false;
+  const auto* h = reinterpret_cast<const uchar*>(header.constData());
+  const quint32 pixels_at = qFromLittleEndian<quint32>(h + 10);
+  const quint32 info_size = qFromLittleEndian<quint32>(h + 14);
+  const qint32 width = qFromLittleEndian<qint32>(h + 18);
+  const qint32 height = qFromLittleEndian<qint32>(h + 22);
+  if (info_size < 40 || qFromLittleEndian<quint16>(h + 26) != 1 || qFromLittleEndian<quint16>(h + 28) != 24 ||
+      qFromLittleEndian<quint32>(h + 30) != 0) {
+    return false;
+  }
+  const int rows = source.height();
+  if (width != source.width() || (height != rows && height != -rows) || !file.seek(pixels_at)) return false;
+
+  // Rows are padded to whole 32-bit words; positive heights run bottom-up.
+  const qint64 stride = (qint64{width} * 3 + 3) & ~qint64{3};
+  QByteArray row(static_cast<qsizetype>(stride), Qt::Uninitialized);
+  auto* bgr = reinterpret_cast<uchar*>(row.data());
+  for (int i = 0; i < rows; ++i) {
+    if (file.read(row.data(), stride) != stride) return false;
+    const int y = height > 0 ? rows - 1 - i : i;
+    const auto* pixel = reinterpret_cast<const QRgb*>(source.constScanLine(y));
     for (int x = 0; x < width; ++x) {
-      if (((ra[x] ^ rb[x]) & 0x00FFFFFFu) != 0) return false;
+      const uchar* p = bgr + 3 * x;
+      if (p[0] != qBlue(pixel[x]) || p[1] != qGreen(pixel[x]) || p[2] != qRed(pixel[x])) return false;
     }
   }
   return true;
@@ -172,12 +196,7 @@ SaveError SavePicture(const QImage& image, const QString& path) {
 
   QFile saved;
   if (!OpenRegularFile(path, saved)) return SaveError::VerifyFailed;
-  QImageReader reader(&saved, "bmp");
-  PrepareReader(reader);
-  QImage back;
-  if (!reader.read(&back) || back.isNull()) return SaveError::VerifyFailed;
-  if (back.format() != QImage::Format_RGB32) back.convertTo(QImage::Format_RGB32);
-  return SameRgb(source, back) ? SaveError::None : SaveError::VerifyFailed;
+  return MatchesBmpFile(saved, source) ? SaveError::None : SaveError::VerifyFailed;
 }
 
 QString BmpSavePath(const QString& dialog_name) {
