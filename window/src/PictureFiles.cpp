@@ -76,11 +76,9 @@ std::string ToUtf8(const QString& text) {
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-// Compares a BMP file, as Qt's writer makes it for an RGB32 picture (an info
-// header of 40 bytes or more, 24 bits a pixel, no compression), with source
-// on all 8 bits of every channel. Rows are read one at a time, so checking a
-// save needs no second copy of the pixels. Any other layout does not match.
-bool MatchesBmpFile(QIODevice& file, const QImage& source) {
+}  // namespace
+
+bool BmpFileMatches(QIODevice& file, const QImage& source) {
   constexpr int kHeaderBytes = 54;
   const QByteArray header = file.read(kHeaderBytes);
   if (header.size() != kHeaderBytes || !header.startsWith("BM")) return false;
@@ -111,8 +109,6 @@ bool MatchesBmpFile(QIODevice& file, const QImage& source) {
   }
   return true;
 }
-
-}  // namespace
 
 LoadedPicture LoadPicture(const QString& path) {
   LoadedPicture result;
@@ -196,7 +192,7 @@ SaveError SavePicture(const QImage& image, const QString& path) {
 
   QFile saved;
   if (!OpenRegularFile(path, saved)) return SaveError::VerifyFailed;
-  return MatchesBmpFile(saved, source) ? SaveError::None : SaveError::VerifyFailed;
+  return BmpFileMatches(saved, source) ? SaveError::None : SaveError::VerifyFailed;
 }
 
 QString BmpSavePath(const QString& dialog_name) {

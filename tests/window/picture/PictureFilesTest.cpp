@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -472,6 +473,37 @@ TEST_F(PictureFilesTest, SavedBmpReadsBackEveryChannelExactly) {
   ASSERT_EQ(loaded.error, LoadError::None);
   EXPECT_EQ(FirstDifference(picture, loaded.image), "");
   EXPECT_EQ(Entries(), QStringList{"round.bmp"});
+}
+
+// The read-back check of a save: Qt's own BMP of the picture matches, and
+// any damage to it, or a file of another picture, does not.
+TEST(BmpFileMatchesTest, AcceptsOnlyTheExactPicture) {
+  const QImage picture = NoiseImage(37, 9, 21);  // rows padded by 1 byte
+  const QByteArray good = Encode(picture, "bmp");
+  ASSERT_FALSE(good.isEmpty());
+  const auto matches = [&picture](QByteArray bytes) {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return BmpFileMatches(buffer, picture);
+  };
+  EXPECT_TRUE(matches(good));
+
+  const int pixels_at = static_cast<int>(qFromLittleEndian<quint32>(good.constData() + 10));
+  const std::vector<std::pair<const char*, std::function<void(QByteArray&)>>> damage = {
+      {"lowest bit of the first blue", [&](QByteArray& b) { b[pixels_at] = static_cast<char>(b[pixels_at] ^ 1); }},
+      {"last byte of the last pixel", [&](QByteArray& b) { b[b.size() - 2] = static_cast<char>(b[b.size() - 2] ^ 0x80); }},
+      {"cut short", [](QByteArray& b) { b.chop(1); }},
+      {"empty", [](QByteArray& b) { b.clear(); }},
+      {"not a BMP", [](QByteArray& b) { b[0] = 'X'; }},
+      {"32 bits a pixel", [](QByteArray& b) { b[28] = 32; }},
+      {"another width", [](QByteArray& b) { b[18] = 36; }},
+  };
+  for (const auto& [what, spoil] : damage) {
+    QByteArray bytes = good;
+    spoil(bytes);
+    EXPECT_FALSE(matches(bytes)) << what;
+  }
+  EXPECT_FALSE(matches(Encode(NoiseImage(37, 9, 22), "bmp"))) << "another picture of the same size";
 }
 
 TEST_F(PictureFilesTest, SavingOverAFileReplacesIt) {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <string>
 
+class QIODevice;
+
 namespace quarrow::window {
 
 // Pictures of more pixels than this are refused before decoding (1 GiB as RGB32).
@@ -43,6 +45,13 @@ enum class SaveError {
 // back and compared on all 8 bits of every channel. On any failure a file
 // that was there before is left as it was, and no temporary file remains.
 SaveError SavePicture(const QImage& image, const QString& path);
+
+// Whether file, read from its start, is a BMP as Qt's writer makes it for an
+// RGB32 picture (an info header of 40 bytes or more, 24 bits a pixel, no
+// compression) holding exactly image's pixels on all 8 bits of every
+// channel. Reads one row at a time: no second copy of the pixels. Any other
+// layout, a short file or one differing pixel gives false.
+bool BmpFileMatches(QIODevice& file, const QImage& image);
 
 // The save dialog's name trimmed of leading and trailing spaces, with ".bmp"
 // appended unless its last four characters are ".bmp" in any case. A blank
