@@ -110,13 +110,37 @@ bool BmpFileMatches(QIODevice& file, const QImage& source) {
   return true;
 }
 
-LoadedPicture LoadPicture(const QString& path) {
+namespace {
+
+// Qt's BMP reader reports success for a file cut short and leaves the rows it
+// lacks holding whatever the memory held. An uncompressed BMP (plain or with
+// bit fields) must hold all its rows; compressed ones are left to the reader.
+// header: the file's first bytes.
+bool BmpCutShort(const QByteArray& header, qint64 file_size) {
+  if (header.size() < 34 || !header.startsWith("BM")) return false;
+  const auto* h = reinterpret_cast<const uchar*>(header.constData());
+  const quint32 pixels_at = qFromLittleEndian<quint32>(h + 10);
+  const quint32 info_size = qFromLittleEndian<quint32>(h + 14);
+  const qint32 width = qFromLittleEndian<qint32>(h + 18);
+  const qint32 height = qFromLittleEndian<qint32>(h + 22);
+  const quint16 bits = qFromLittleEndian<quint16>(h + 28);
+  const quint32 compression = qFromLittleEndian<quint32>(h + 30);
+  if (info_size < 40 || (compression != 0 && compression != 3) || width <= 0 || height == 0 || bits == 0) {
+    return false;
+  }
+  const qint64 stride = (qint64{width} * bits + 31) / 32 * 4;
+  const qint64 rows = height < 0 ? -qint64{height} : qint64{height};
+  return file_size < qint64{pixels_at} + stride * rows;
+}
+
+LoadedPicture Decode(const QString& path) {
   LoadedPicture result;
   QFile file;
   if (!OpenRegularFile(path, file)) {
     result.error = LoadError::NotARegularFile;
     return result;
   }
+  const QByteArray header = file.peek(34);
   // The file is opened by descriptor, so the reader cannot see its name:
   // the suffix is offered first (formats such as TGA have no signature),
   // then the content decides.
@@ -136,6 +160,11 @@ LoadedPicture LoadPicture(const QString& path) {
   if (result.size.isValid() &&
       qint64{result.size.width()} * qint64{result.size.height()} > kMaxPicturePixels) {
     result.error = LoadError::TooLarge;
+    return result;
+  }
+
+  if (reader->format() == "bmp" && BmpCutShort(header, file.size())) {
+    result.error = LoadError::Undecodable;
     return result;
   }
 
@@ -164,6 +193,20 @@ LoadedPicture LoadPicture(const QString& path) {
   }
   result.image = std::move(image);
   return result;
+}
+
+}  // namespace
+
+LoadedPicture LoadPicture(const QString& path) {
+  try {
+    return Decode(path);
+  } catch (const std::bad_alloc&) {
+    // A decoder may ask for far more memory than the picture's size, from a
+    // length field of the file; there is then no picture to show.
+    LoadedPicture failed;
+    failed.error = LoadError::Undecodable;
+    return failed;
+  }
 }
 
 SaveError SavePicture(const QImage& image, const QString& path) {

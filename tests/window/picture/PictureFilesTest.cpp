@@ -386,6 +386,7 @@ TEST_F(PictureFilesTest, BadInputsGiveTheirLoadError) {
   const std::string kInvalid =
       "Sorry ! There was an error in loading the picture.\r\nCheck again that it is a valid picture file !";
   const QByteArray png = Encode(NoiseImage(64, 64, 7), "png");
+  const QByteArray bmp = Encode(NoiseImage(64, 64, 8), "bmp");
   struct Case {
     const char* name;
     QString path;
@@ -399,6 +400,8 @@ TEST_F(PictureFilesTest, BadInputsGiveTheirLoadError) {
       {"text named .png", Path("text.png"),
        [](const QString& p) { WriteBytes(p, "this is not a picture\r\n"); }, LoadError::Undecodable, kInvalid},
       {"truncated png", Path("cut.png"), [&png](const QString& p) { WriteBytes(p, png.left(png.size() / 2)); },
+       LoadError::Undecodable, kInvalid},
+      {"truncated bmp", Path("cut.bmp"), [&bmp](const QString& p) { WriteBytes(p, bmp.left(bmp.size() - 1)); },
        LoadError::Undecodable, kInvalid},
       {"png header claiming 60000 x 60000", Path("huge.png"),
        [](const QString& p) { WriteBytes(p, PngHeaderClaiming(60000, 60000)); }, LoadError::TooLarge,
