@@ -82,7 +82,7 @@ TEST(CarrierTest, ChannelFunctions) {
 }
 
 TEST(CarrierTest, EveryCodeRoundTripsAndChangesOnlyLowestBits) {
-  MemorySurface s(3 * 256, 1);
+  MemorySurface s(768, 1);
   FillNoise(s, 7);
   const MemorySurface before = s;
   for (int code = 0; code < 256; ++code) EmbedCode(s, code, code);
@@ -124,7 +124,7 @@ TEST(CarrierTest, Capacity) {
   EXPECT_EQ(Capacity(65), -1);
   EXPECT_EQ(Capacity(100), 11);
   EXPECT_EQ(Capacity(1), -22);
-  EXPECT_EQ(Capacity(640 * 480), 102378);
+  EXPECT_EQ(Capacity(std::int64_t{640} * 480), 102378);
   EXPECT_EQ(Capacity(std::int64_t{1} << 28), (std::int64_t{1} << 28) / 3 - 22);
 }
 

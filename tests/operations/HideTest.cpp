@@ -195,7 +195,7 @@ TEST_F(HideTest, RoundTripsAcrossRowEndsAndFarCoordinates) {
   };
   // Widths that are not multiples of 3 make triples run across row ends;
   // 40000 pixels in a row or a column go past 16-bit coordinates.
-  const std::vector<Case> cases = {{1, 3 * 62, 40}, {7, 20, 24}, {5, 14, 1}, {40000, 1, 13311}, {1, 40000, 13311}};
+  const std::vector<Case> cases = {{1, 186, 40}, {7, 20, 24}, {5, 14, 1}, {40000, 1, 13311}, {1, 40000, 13311}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
     FakeServices s;

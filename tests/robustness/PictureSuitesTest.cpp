@@ -104,7 +104,7 @@ TEST_P(PictureSuiteTest, EveryFileLoadsAndCarriesAMessageOrIsRefused) {
 
   std::cout << suite.name << ": " << files.size() << " files, " << loaded << " loaded (" << too_small
             << " too small to carry a message), " << refused << " refused; peak memory "
-            << PeakRssBytes() / (1024 * 1024) << " MiB\n";
+            << PeakRssBytes() / (1024L * 1024L) << " MiB\n";
   EXPECT_GT(loaded, 0) << "not one picture of the suite loaded: the picture readers are missing";
 }
 

@@ -79,7 +79,7 @@ void WriteLargestBmp(const QString& path) {
   ASSERT_GT(file.write(MonoBmpHeader(kSide, kSide, qRgb(0x35, 0x9A, 0xC3), qRgb(0xCA, 0x65, 0x3C))), 0);
   QByteArray row(kSide / 8, '\0');
   for (int y = 0; y < kSide; ++y) {
-    for (qsizetype i = 0; i < row.size(); ++i) row[i] = static_cast<char>((y * 131 + i * 29) & 0xFF);
+    for (qsizetype i = 0; i < row.size(); ++i) row[i] = static_cast<char>((qsizetype{y} * 131 + i * 29) & 0xFF);
     ASSERT_EQ(file.write(row), row.size());
   }
 }

@@ -103,7 +103,7 @@ bool BmpFileMatches(QIODevice& file, const QImage& source) {
     const int y = height > 0 ? rows - 1 - i : i;
     const auto* pixel = reinterpret_cast<const QRgb*>(source.constScanLine(y));
     for (int x = 0; x < width; ++x) {
-      const uchar* p = bgr + 3 * x;
+      const uchar* p = bgr + std::ptrdiff_t{3} * x;
       if (p[0] != qBlue(pixel[x]) || p[1] != qGreen(pixel[x]) || p[2] != qRed(pixel[x])) return false;
     }
   }
@@ -128,9 +128,12 @@ bool BmpCutShort(const QByteArray& header, qint64 file_size) {
   if (info_size < 40 || (compression != 0 && compression != 3) || width <= 0 || height == 0 || bits == 0) {
     return false;
   }
+  // Below 2^48 for any header; the row count is compared by division, as
+  // stride times rows could leave 64 bits.
   const qint64 stride = (qint64{width} * bits + 31) / 32 * 4;
   const qint64 rows = height < 0 ? -qint64{height} : qint64{height};
-  return file_size < qint64{pixels_at} + stride * rows;
+  const qint64 available = file_size - qint64{pixels_at};
+  return available <= 0 || stride > available / rows;
 }
 
 LoadedPicture Decode(const QString& path) {
