@@ -3,13 +3,18 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
+#include <QUrl>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -72,19 +77,56 @@ struct StripEntry {
   QRect shape;
   bool dark_text;  // 0x400000; the others keep the platform's label colour
   bool bold;
+  const char* keys;  // the shortcut, in QKeySequence's portable form
 };
 
 // Index order: Hide, UnHide, Load Picture, Save Picture As, About, Exit,
-// Clear Fields.
+// Clear Fields. The shortcuts are the desktop's usual ones where there is
+// one; the others are taken by no text box: on X11 desktops a line edit
+// takes Ctrl+U (delete the line) and Ctrl+E (end of line) for itself.
 const StripEntry kStrip[7] = {
-    {"Hide", {80, 544, 121, 17}, {80, 536, 121, 33}, true, true},
-    {"UnHide", {216, 544, 121, 17}, {216, 536, 121, 33}, false, true},
-    {"Load Picture", {352, 544, 121, 17}, {352, 536, 121, 33}, false, false},
-    {"Save Picture As", {488, 544, 121, 17}, {488, 536, 121, 33}, false, false},
-    {"About", {216, 592, 121, 17}, {216, 584, 121, 33}, true, false},
-    {"Exit", {352, 592, 121, 17}, {352, 584, 121, 33}, true, false},
-    {"Clear Fields", {24, 469, 105, 17}, {24, 464, 105, 25}, true, false},
+    {"Hide", {80, 544, 121, 17}, {80, 536, 121, 33}, true, true, "Ctrl+H"},
+    {"UnHide", {216, 544, 121, 17}, {216, 536, 121, 33}, false, true, "Ctrl+Shift+H"},
+    {"Load Picture", {352, 544, 121, 17}, {352, 536, 121, 33}, false, false, "Ctrl+O"},
+    {"Save Picture As", {488, 544, 121, 17}, {488, 536, 121, 33}, false, false, "Ctrl+S"},
+    {"About", {216, 592, 121, 17}, {216, 584, 121, 33}, true, false, "F1"},
+    {"Exit", {352, 592, 121, 17}, {352, 584, 121, 33}, true, false, "Ctrl+Q"},
+    {"Clear Fields", {24, 469, 105, 17}, {24, 464, 105, 25}, true, false, "Ctrl+L"},
 };
+
+// The banner, drawn for the ratio of the screen the window is on, again
+// whenever that changes (the window moved to another screen).
+class Banner final : public QWidget {
+ public:
+  explicit Banner(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const qreal ratio = devicePixelRatioF();
+    if (pixmap_.isNull() || pixmap_.devicePixelRatio() != ratio) pixmap_ = BannerPixmap(ratio);
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, pixmap_);
+  }
+
+ private:
+  QPixmap pixmap_;
+};
+
+// The file a drag carries when it is one local file, else the empty string.
+QString DraggedFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls()) return {};
+  const QList<QUrl> urls = data->urls();
+  if (urls.size() != 1 || !urls.front().isLocalFile()) return {};
+  return urls.front().toLocalFile();
+}
+
+// Copy where the source allows it, else link; never a move, after which
+// the source might delete the file.
+Qt::DropAction HarmlessAction(Qt::DropActions possible) {
+  if (possible & Qt::CopyAction) return Qt::CopyAction;
+  if (possible & Qt::LinkAction) return Qt::LinkAction;
+  return Qt::IgnoreAction;
+}
 
 }  // namespace
 
@@ -103,6 +145,8 @@ Form1::Form1(std::unique_ptr<Dialogs> dialogs, EndProgram end_program, QWidget* 
   SetColour(this, QPalette::Window, kBackgroundColour);
   setAutoFillBackground(true);
 
+  setAcceptDrops(true);
+
   BuildDesign();
   BuildStrip();
 
@@ -115,9 +159,8 @@ Form1::Form1(std::unique_ptr<Dialogs> dialogs, EndProgram end_program, QWidget* 
 Form1::~Form1() = default;
 
 void Form1::BuildDesign() {
-  image1_ = new QLabel(this);
+  image1_ = new Banner(this);
   image1_->setObjectName(QStringLiteral("Image1"));
-  image1_->setPixmap(BannerPixmap());
   // Wider than the client area: the window cuts it at its right edge.
   image1_->setGeometry(0, 8, 684, 63);
 
@@ -178,6 +221,10 @@ void Form1::BuildDesign() {
   QWidget::setTabOrder(viewport_->VScroll(), viewport_->Corner());
   QWidget::setTabOrder(viewport_->Corner(), txt_password_);
   txt_message_->setFocus();
+
+  // Dragged files go to the window, dragged text to the box.
+  txt_message_->viewport()->installEventFilter(this);
+  txt_password_->installEventFilter(this);
 }
 
 void Form1::BuildStrip() {
@@ -191,16 +238,32 @@ void Form1::BuildStrip() {
   // Created after every rectangle, so each caption lies above them.
   for (int i = 0; i < 7; ++i) {
     const StripEntry& entry = kStrip[i];
-    auto* button = new StripLabel(i, QString::fromLatin1(entry.caption), this);
+    const QString caption = QString::fromLatin1(entry.caption);
+    const QKeySequence keys(QString::fromLatin1(entry.keys), QKeySequence::PortableText);
+    const QString tip = QStringLiteral("%1 (%2)").arg(caption, keys.toString(QKeySequence::NativeText));
+
+    // The one way into a command: the caption's click triggers it too.
+    auto* action = new QAction(caption, this);
+    action->setObjectName(QStringLiteral("Command%1").arg(i));
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    // A held key runs its command once, not a dialog after every repeat.
+    action->setAutoRepeat(false);
+    action->setToolTip(tip);
+    connect(action, &QAction::triggered, this, [this, i] { RunCommand(static_cast<Command>(i)); });
+    addAction(action);
+
+    auto* button = new StripLabel(i, caption, this);
     button->setObjectName(QStringLiteral("CommandButton%1").arg(i));
     button->setGeometry(entry.label);
     button->setFont(StripFont(entry.bold));
+    button->setToolTip(tip);
     if (entry.dark_text) SetColour(button, QPalette::WindowText, kDarkText);
     connect(button, &StripLabel::Pressed, this,
             [this](int index) { shapes_[static_cast<std::size_t>(index)]->SetFillColor(StripPressedColour()); });
     connect(button, &StripLabel::Released, this,
             [this](int index) { shapes_[static_cast<std::size_t>(index)]->SetFillColor(StripRestColour()); });
-    connect(button, &StripLabel::Clicked, this, [this](int index) { RunCommand(static_cast<Command>(index)); });
+    connect(button, &StripLabel::Clicked, action, &QAction::trigger);
     buttons_[static_cast<std::size_t>(i)] = button;
   }
 }
@@ -244,20 +307,76 @@ void Form1::RunCommand(Command command) {
 void Form1::LoadPictureCommand() {
   const QString name = dialogs_->OpenFileName(this, OpenDialogTitle(), OpenDialogFilter());
   if (name.isEmpty()) return;
+  LoadPictureFile(name);
+}
+
+bool Form1::LoadPictureFile(const QString& path) {
+  if (operations_->RunUnderWay()) return false;
   LoadedPicture loaded;
   try {
-    loaded = LoadPicture(name);
+    loaded = LoadPicture(path);
   } catch (const std::exception&) {
     loaded = LoadedPicture{QImage(), LoadError::Undecodable, QSize()};
   }
   if (loaded.error != LoadError::None || loaded.image.isNull()) {
     if (loaded.error == LoadError::None) loaded.error = LoadError::Undecodable;
     ShowBox(QString::fromStdString(LoadErrorText(loaded)), ErrorTitle(), BoxIcon::Critical);
-    return;
+    return false;
   }
   viewport_->SetPicture(std::move(loaded.image));
   const QImage& image = viewport_->Image();
   lbl_total_char_->setText(CapacityText(codec::Capacity(qint64{image.width()} * image.height())));
+  return true;
+}
+
+void Form1::LoadPictureArgument(const QStringList& arguments) {
+  if (arguments.size() < 2) return;
+  // Queued, so the box of a failed load is shown by the running event loop,
+  // over a window already drawn, and closing the window from it ends the
+  // program as usual.
+  QMetaObject::invokeMethod(
+      this, [this, path = arguments.at(1)] { LoadPictureFile(path); }, Qt::QueuedConnection);
+}
+
+void Form1::TakeDrag(QDropEvent* event) {
+  const Qt::DropAction action = HarmlessAction(event->possibleActions());
+  if (operations_->RunUnderWay() || action == Qt::IgnoreAction || DraggedFile(event->mimeData()).isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(action);
+  event->accept();
+}
+
+void Form1::TakeDrop(QDropEvent* event) {
+  TakeDrag(event);
+  if (!event->isAccepted()) return;
+  // After the drop has returned: the program the file came from waits for
+  // the drop to end, and must not wait on a box shown here.
+  QMetaObject::invokeMethod(
+      this, [this, path = DraggedFile(event->mimeData())] { LoadPictureFile(path); }, Qt::QueuedConnection);
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent* event) { TakeDrag(event); }
+void Form1::dragMoveEvent(QDragMoveEvent* event) { TakeDrag(event); }
+void Form1::dropEvent(QDropEvent* event) { TakeDrop(event); }
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+    auto* drop = static_cast<QDropEvent*>(event);
+    // Anything naming files or addresses is the window's to take or refuse,
+    // never text for the box.
+    if (drop->mimeData() != nullptr && drop->mimeData()->hasUrls()) {
+      if (type == QEvent::Drop) {
+        TakeDrop(drop);
+      } else {
+        TakeDrag(drop);
+      }
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void Form1::SavePictureAsCommand() {

@@ -3,12 +3,19 @@
 // picture viewport, the progress bar, the two information labels, the banner
 // and the command strip of seven captions over coloured rectangles.
 //
-// Every command enters through RunCommand, by its strip index. While Hide or
-// UnHide is under way (they pump events as they go), every command but Exit
-// is ignored; Exit and the close box abandon the run, close the window and
-// end the program. The window's close shows the farewell box exactly once,
-// whatever closes it, and then ends the program.
+// Every command enters through RunCommand, by its strip index: a click on a
+// caption and the command's keyboard shortcut (shown in the caption's
+// tooltip) trigger the same action. While Hide or UnHide is under way (they
+// pump events as they go), every command but Exit is ignored, and so are
+// dropped files; Exit and the close box abandon the run, close the window
+// and end the program. The window's close shows the farewell box exactly
+// once, whatever closes it, and then ends the program.
+//
+// A picture reaches the window through Load Picture, as the program's first
+// argument, or dropped onto the window; all three load it the same way, with
+// the same checks and the same error box.
 
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -23,6 +30,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QAction;
+class QDropEvent;
 
 namespace quarrow::window {
 
@@ -49,6 +57,19 @@ class Form1 : public QWidget {
   // click on its caption does.
   void RunCommand(operations::Command command);
 
+  // Loads the picture file at path as Load Picture does once its dialog has
+  // given a name: on success the picture replaces the previous one and its
+  // capacity shows; on failure the load error box shows and the previous
+  // picture, scroll bars and capacity stay. Refused, changing nothing, while
+  // Hide or UnHide is under way. Returns whether the picture was loaded.
+  bool LoadPictureFile(const QString& path);
+
+  // The command line as QApplication leaves it (its own options taken out):
+  // the first argument after the program's name, when there is one, is
+  // loaded by LoadPictureFile as soon as the event loop runs, with no
+  // dialog. Without one nothing happens.
+  void LoadPictureArgument(const QStringList& arguments);
+
   Viewport& Picture1() { return *viewport_; }
   // The progress bar's numbers as Hide and UnHide leave them. The widget
   // shows them (as a whole percentage) after every event pump, before every
@@ -58,12 +79,23 @@ class Form1 : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // A drag is taken only when it carries exactly one local file and may be
+  // copied or linked (never moved: the file stays where it is), and no run
+  // is under way. Dropped, the file loads by LoadPictureFile once the drop
+  // has returned. The message and password boxes hand every drag of files
+  // or addresses to the window and keep taking dragged text as before.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   friend class FormServices;
 
   void BuildDesign();
   void BuildStrip();
+  void TakeDrag(QDropEvent* event);
+  void TakeDrop(QDropEvent* event);
   void LoadPictureCommand();
   void SavePictureAsCommand();
   void ClearFields();
@@ -81,7 +113,7 @@ class Form1 : public QWidget {
   bool farewell_shown_ = false;
   bool ended_ = false;
 
-  QLabel* image1_ = nullptr;
+  QWidget* image1_ = nullptr;
   Viewport* viewport_ = nullptr;
   QProgressBar* progress_bar_ = nullptr;
   QLabel* lbl_total_char_ = nullptr;
