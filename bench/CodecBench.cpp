@@ -1,8 +1,10 @@
 // The sequential carrier walk on a 4000 x 3000 surface beside one copy of its
-// pixel buffer: the ratio of the two is what counts.
+// pixel buffer (CopyPixelBufferBench.cpp): the ratio of the two is what
+// counts.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
+#include <cstdint>
+#include <string>
 
 #include "codec/Carrier.h"
 #include "codec/PasswordShift.h"
@@ -19,17 +21,6 @@ const std::string& LargestFramedText() {
       quarrow::codec::FrameMessage(std::string(static_cast<std::size_t>(quarrow::codec::Capacity(kWidth * kHeight)), 'q'));
   return framed;
 }
-
-void BM_CopyPixelBuffer(benchmark::State& state) {
-  MemorySurface source(kWidth, kHeight, 0x123456);
-  std::vector<quarrow::codec::PixelWord> copy(source.Words().size());
-  for (auto _ : state) {
-    std::memcpy(copy.data(), source.Words().data(), copy.size() * sizeof(copy[0]));
-    benchmark::DoNotOptimize(copy.data());
-    benchmark::ClobberMemory();
-  }
-}
-BENCHMARK(BM_CopyPixelBuffer)->Unit(benchmark::kMillisecond);
 
 void BM_WriteLargestMessage(benchmark::State& state) {
   MemorySurface surface(kWidth, kHeight, 0x123456);

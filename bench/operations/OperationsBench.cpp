@@ -1,12 +1,11 @@
 // Hide and UnHide of the largest message a 4000 x 3000 picture holds, through
 // the operations layer with window services that cost nothing, beside one
-// copy of the picture's pixel buffer: the ratios are what count.
+// copy of the picture's pixel buffer (CopyPixelBufferBench.cpp): the ratios
+// are what count.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "FakeServices.h"
 #include "codec/Carrier.h"
@@ -14,7 +13,6 @@
 
 namespace {
 
-using quarrow::codec::MemorySurface;
 using quarrow::fakes::FakeServices;
 
 constexpr std::int64_t kWidth = 4000;
@@ -37,17 +35,6 @@ std::unique_ptr<FakeServices> LargestScene() {
   services->message = LargestMessage();
   return services;
 }
-
-void BM_CopyPixelBuffer(benchmark::State& state) {
-  MemorySurface source(kWidth, kHeight, 0x123456);
-  std::vector<quarrow::codec::PixelWord> copy(source.Words().size());
-  for (auto _ : state) {
-    std::memcpy(copy.data(), source.Words().data(), copy.size() * sizeof(copy[0]));
-    benchmark::DoNotOptimize(copy.data());
-    benchmark::ClobberMemory();
-  }
-}
-BENCHMARK(BM_CopyPixelBuffer)->Unit(benchmark::kMillisecond);
 
 void BM_OperationsHideLargest(benchmark::State& state) {
   auto services = LargestScene();

@@ -105,23 +105,25 @@ void Show(WindowServices& services, Notice notice, const NoticeDetail& detail = 
   services.ShowMessage(box.prompt, box.title, box.icon);
 }
 
-}  // namespace
-
-void Operations::HideMessage() {
-  if (run_under_way_) return;
-  try {
-    RunHide();
-  } catch (...) {
-    FailUnexpectedly();
-  }
-  run_under_way_ = false;
-  abandoned_ = false;
+// The picture check of both commands: true when a picture is loaded; else
+// shows the no-picture box, starts Load Picture and gives false.
+bool PictureCheck(WindowServices& services) {
+  if (services.HasPicture()) return true;
+  Show(services, Notice::NoPicture);
+  services.RunCommand(Command::LoadPicture);
+  return false;
 }
 
-void Operations::UnhideMessage() {
+}  // namespace
+
+void Operations::HideMessage() { RunGuarded(&Operations::RunHide); }
+
+void Operations::UnhideMessage() { RunGuarded(&Operations::RunUnhide); }
+
+void Operations::RunGuarded(void (Operations::*run)()) {
   if (run_under_way_) return;
   try {
-    RunUnhide();
+    (this->*run)();
   } catch (...) {
     FailUnexpectedly();
   }
@@ -164,11 +166,7 @@ void Operations::RunHide() {
          NoticeDetail::WithCharacters(DistinctRefused({&password_codes.refused, &message_refused})));
     return;
   }
-  if (!services_.HasPicture()) {
-    Show(services_, Notice::NoPicture);
-    services_.RunCommand(Command::LoadPicture);
-    return;
-  }
+  if (!PictureCheck(services_)) return;
   codec::PictureSurface& surface = services_.Surface();
   const std::int64_t triples = WholeTriples(surface);
   if (triples < length) {
@@ -217,11 +215,7 @@ void Operations::RunUnhide() {
     Show(services_, Notice::Unrepresentable, NoticeDetail::WithCharacters(password_codes.refused));
     return;
   }
-  if (!services_.HasPicture()) {
-    Show(services_, Notice::NoPicture);
-    services_.RunCommand(Command::LoadPicture);
-    return;
-  }
+  if (!PictureCheck(services_)) return;
   codec::PictureSurface& surface = services_.Surface();
   ProgressBarState& progress = services_.Progress();
   const CodeTable decode = DecodeTable(codec::PasswordKey(password_codes.codes));

@@ -16,11 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "PictureFixtures.h"
 #include "RobustnessSupport.h"
 #include "window/PictureFiles.h"
 
 namespace quarrow::robustness {
 namespace {
+
+using quarrow::testing::ReadAll;
 
 struct Suite {
   const char* name;
@@ -37,12 +40,6 @@ constexpr std::int64_t kPeakRssBound = std::int64_t{8} << 30;
 // No single file may take longer than this, decoding, hiding, saving,
 // loading and reading back included.
 constexpr std::chrono::seconds kPerFileBound{30};
-
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll();
-}
 
 std::string PrintName(const ::testing::TestParamInfo<Suite>& info) {
   std::string name;

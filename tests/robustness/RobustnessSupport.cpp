@@ -85,6 +85,9 @@ std::string MixedMessage(std::int64_t characters) {
 
 namespace {
 
+// The prompt of the one box a run showed when that box was all it did (no
+// command started, no window closed); else the count of calls in brackets,
+// which no prompt equals.
 std::string OnlyBox(const fakes::FakeServices& services) {
   const auto boxes = services.Boxes();
   if (boxes.size() != 1 || services.calls.size() != 1) return "(" + std::to_string(services.calls.size()) + " calls)";
@@ -111,6 +114,28 @@ std::int64_t FirstStrayChange(const QImage& before, const QImage& after, std::in
 
 }  // namespace
 
+// The pump values go unrecorded: a message of the largest picture's whole
+// capacity would make about a million of them.
+void HideWithOperations(QImage& picture, const std::string& message) {
+  fakes::FakeServices services;
+  services.record_pump_values = false;
+  services.SetPicture(std::make_unique<window::QImageSurface>(picture));
+  services.password = kPassword;
+  services.message = message;
+  operations::Operations(services).HideMessage();
+  EXPECT_EQ(OnlyBox(services), operations::NoticeText(operations::Notice::Hidden).prompt);
+}
+
+std::string UnhideWithOperations(QImage& picture) {
+  fakes::FakeServices services;
+  services.record_pump_values = false;
+  services.SetPicture(std::make_unique<window::QImageSurface>(picture));
+  services.password = kPassword;
+  operations::Operations(services).UnhideMessage();
+  EXPECT_EQ(OnlyBox(services), operations::NoticeText(operations::Notice::Retrieved).prompt);
+  return services.message;
+}
+
 bool HideSaveLoadUnhide(QImage& picture, const QString& scratch_folder) {
   EXPECT_EQ(picture.format(), QImage::Format_RGB32);
   const std::int64_t capacity = codec::Capacity(std::int64_t{picture.width()} * picture.height());
@@ -119,14 +144,7 @@ bool HideSaveLoadUnhide(QImage& picture, const QString& scratch_folder) {
   const std::string message = MixedMessage(characters);
   const QImage before = picture.copy();
 
-  {
-    fakes::FakeServices services;
-    services.SetPicture(std::make_unique<window::QImageSurface>(picture));
-    services.password = kPassword;
-    services.message = message;
-    operations::Operations(services).HideMessage();
-    EXPECT_EQ(OnlyBox(services), operations::NoticeText(operations::Notice::Hidden).prompt);
-  }
+  HideWithOperations(picture, message);
   EXPECT_EQ(FirstStrayChange(before, picture, 3 * (characters + codec::kFramingLength)), -1)
       << "hiding changed a pixel it had no need to";
 
@@ -140,12 +158,7 @@ bool HideSaveLoadUnhide(QImage& picture, const QString& scratch_folder) {
   // shows as opaque, so only the channels are compared.
   EXPECT_EQ(FirstStrayChange(picture, back.image, 0, 0x00FFFFFFu), -1) << "the saved picture reads back differently";
 
-  fakes::FakeServices services;
-  services.SetPicture(std::make_unique<window::QImageSurface>(back.image));
-  services.password = kPassword;
-  operations::Operations(services).UnhideMessage();
-  EXPECT_EQ(OnlyBox(services), operations::NoticeText(operations::Notice::Retrieved).prompt);
-  EXPECT_EQ(services.message, message);
+  EXPECT_EQ(UnhideWithOperations(back.image), message);
   return true;
 }
 

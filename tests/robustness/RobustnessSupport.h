@@ -1,7 +1,8 @@
 #pragma once
 // Pieces the robustness tests share: a watchdog that bounds one step, the
-// process's peak memory, and the round trip of a message through a loaded
-// picture (Hide, save as BMP, load again, UnHide).
+// process's peak memory, Hide and UnHide through the operations, and the
+// round trip of a message through a loaded picture (Hide, save as BMP, load
+// again, UnHide).
 
 #include <QImage>
 #include <QString>
@@ -52,6 +53,18 @@ std::string MixedMessage(std::int64_t characters);
 
 // The password the round trips use, as typed (spaces and a non-ASCII letter).
 inline constexpr const char* kPassword = " pass w\xC3\xB6rd ";
+
+// Hides message in picture through the operations, with the services fake,
+// a surface over picture and kPassword; expects Hide's success box as the
+// only thing the run shows or starts, and reports anything else as a test
+// failure. picture must be RGB32; it holds the message afterwards.
+void HideWithOperations(QImage& picture, const std::string& message);
+
+// Reads a message back from picture through the operations with UnHide, as
+// HideWithOperations hid it; expects UnHide's success box as the only thing
+// the run shows or starts (else a test failure) and gives the message box's
+// text afterwards.
+std::string UnhideWithOperations(QImage& picture);
 
 // Hides a message of min(capacity, 200) characters in picture through the
 // operations with the services fake and a surface over picture, saves it

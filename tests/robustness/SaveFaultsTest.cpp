@@ -14,38 +14,20 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
-#include <random>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "PictureFixtures.h"
 #include "window/PictureFiles.h"
 
 namespace quarrow::window {
 namespace {
 
-QImage NoiseImage(int width, int height, unsigned seed) {
-  QImage image(width, height, QImage::Format_RGB32);
-  std::mt19937 random(seed);
-  for (int y = 0; y < height; ++y) {
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < width; ++x) row[x] = 0xFF000000u | (random() & 0xFFFFFFu);
-  }
-  return image;
-}
-
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-  ASSERT_EQ(file.write(bytes), bytes.size());
-}
+using quarrow::testing::NoiseImage;
+using quarrow::testing::ReadAll;
+using quarrow::testing::WriteBytes;
 
 QStringList Entries(const QString& folder) {
   return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -89,6 +71,17 @@ class SizedDisk {
   std::string reason_;
 };
 
+// The two saves the full disk and the read-only folder are tried with: over
+// old.bmp, which is there beforehand, and under a name new to the folder.
+struct SaveTarget {
+  const char* name;
+  const char* target;
+};
+constexpr SaveTarget kSaveTargets[] = {
+    {"over the picture that was there", "old.bmp"},
+    {"under a new name", "new.bmp"},
+};
+
 class SaveFaultsTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
@@ -101,15 +94,7 @@ TEST_F(SaveFaultsTest, DiskThatFillsWhileALargePictureIsWrittenLosesNothing) {
   // 2000 x 2000 as a 24-bit BMP is about 12 MB; the disk holds 4 MB, so the
   // write runs out of room well after it has started.
   const QImage large = NoiseImage(2000, 2000, 21);
-  struct Case {
-    const char* name;
-    const char* target;
-  };
-  const Case cases[] = {
-      {"over the picture that was there", "old.bmp"},
-      {"under a new name", "new.bmp"},
-  };
-  for (const Case& c : cases) {
+  for (const SaveTarget& c : kSaveTargets) {
     SCOPED_TRACE(c.name);
     const QString folder = Path(QString::fromLatin1(c.name).replace(' ', '_'));
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -155,15 +140,7 @@ TEST_F(SaveFaultsTest, FolderThatBecomesReadOnlyRefusesTheSaveAndKeepsItsFiles) 
   ASSERT_EQ(before.keys(), QStringList{"old.bmp"});
 
   ASSERT_EQ(::chmod(native.constData(), 0555), 0);
-  struct Case {
-    const char* name;
-    const char* target;
-  };
-  const Case cases[] = {
-      {"over the picture that was there", "old.bmp"},
-      {"under a new name", "new.bmp"},
-  };
-  for (const Case& c : cases) {
+  for (const SaveTarget& c : kSaveTargets) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(SaveAsUser(user, folder + QLatin1Char('/') + QLatin1String(c.target), 32), 1)
         << "expected the save error (1)";

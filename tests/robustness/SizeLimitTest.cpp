@@ -5,20 +5,20 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <memory>
 #include <stdexcept>
 #include <string>
 
-#include "FakeServices.h"
+#include "PictureFixtures.h"
 #include "RobustnessSupport.h"
 #include "codec/Carrier.h"
-#include "operations/Notices.h"
-#include "operations/Operations.h"
 #include "window/PictureFiles.h"
 #include "window/QImageSurface.h"
 
 namespace quarrow::robustness {
 namespace {
+
+using quarrow::testing::PngHeaderClaiming;
+using quarrow::testing::WriteBytes;
 
 constexpr int kSide = 16384;  // kSide * kSide == 2^28
 
@@ -30,19 +30,6 @@ void Put32(QByteArray& out, std::uint32_t v) {
   Put16(out, v & 0xFFFF);
   Put16(out, v >> 16);
 }
-void Put32BigEndian(QByteArray& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.append(static_cast<char>((v >> shift) & 0xFF));
-}
-
-std::uint32_t Crc32(const QByteArray& bytes) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (const char c : bytes) {
-    crc ^= static_cast<std::uint8_t>(c);
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
 // The headers of a 1-bit BMP: file header, info header, two-colour palette.
 QByteArray MonoBmpHeader(std::uint32_t width, std::uint32_t height, QRgb zero, QRgb one) {
   const std::uint32_t row = (width + 31) / 32 * 4;
@@ -84,27 +71,6 @@ void WriteLargestBmp(const QString& path) {
   }
 }
 
-void PutChunk(QByteArray& png, const char* type, const QByteArray& data) {
-  Put32BigEndian(png, static_cast<std::uint32_t>(data.size()));
-  const QByteArray body = QByteArray(type) + data;
-  png.append(body);
-  Put32BigEndian(png, Crc32(body));
-}
-
-// A PNG start claiming width x height with a token of image data: the
-// reader tells the size from it, but the pixels are not there.
-QByteArray PngHeader(std::uint32_t width, std::uint32_t height) {
-  QByteArray png("\x89PNG\r\n\x1a\n", 8);
-  QByteArray ihdr;
-  Put32BigEndian(ihdr, width);
-  Put32BigEndian(ihdr, height);
-  ihdr.append("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, no interlace
-  PutChunk(png, "IHDR", ihdr);
-  PutChunk(png, "IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));
-  PutChunk(png, "IEND", {});
-  return png;
-}
-
 QByteArray GifHeader(std::uint32_t width, std::uint32_t height) {
   QByteArray out("GIF89a");
   Put16(out, width);
@@ -118,12 +84,6 @@ QByteArray GifHeader(std::uint32_t width, std::uint32_t height) {
   Put16(out, height);
   out.append('\0');
   return out;
-}
-
-std::string OnlyBox(const fakes::FakeServices& services) {
-  const auto boxes = services.Boxes();
-  if (boxes.size() != 1 || services.calls.size() != 1) return "(" + std::to_string(services.calls.size()) + " calls)";
-  return boxes.front().prompt;
 }
 
 class SizeLimitTest : public ::testing::Test {
@@ -156,20 +116,8 @@ TEST_F(SizeLimitTest, LargestPictureLoadsCarriesAMessageAndReadsBack) {
   EXPECT_EQ(picture.sizeInBytes(), kMaxImageBytes);
 
   const std::string message = MixedMessage(200);
-  {
-    fakes::FakeServices services;
-    services.SetPicture(std::make_unique<window::QImageSurface>(picture));
-    services.password = kPassword;
-    services.message = message;
-    operations::Operations(services).HideMessage();
-    EXPECT_EQ(OnlyBox(services), operations::NoticeText(operations::Notice::Hidden).prompt);
-  }
-  fakes::FakeServices services;
-  services.SetPicture(std::make_unique<window::QImageSurface>(picture));
-  services.password = kPassword;
-  operations::Operations(services).UnhideMessage();
-  EXPECT_EQ(OnlyBox(services), operations::NoticeText(operations::Notice::Retrieved).prompt);
-  EXPECT_EQ(services.message, message);
+  HideWithOperations(picture, message);
+  EXPECT_EQ(UnhideWithOperations(picture), message);
 }
 
 TEST_F(SizeLimitTest, LastWholeTripleOfTheLargestPictureIsWrittenAndRead) {
@@ -200,23 +148,9 @@ TEST_F(SizeLimitTest, MessageOfTheWholeCapacityOfTheLargestPictureReadsBack) {
   std::string message(static_cast<std::size_t>(capacity), 'q');
   message.front() = 'F';
   message.back() = 'L';
-  {
-    fakes::FakeServices services;
-    services.record_pump_values = false;
-    services.SetPicture(std::make_unique<window::QImageSurface>(picture));
-    services.password = kPassword;
-    services.message = message;
-    operations::Operations(services).HideMessage();
-    EXPECT_EQ(OnlyBox(services), operations::NoticeText(operations::Notice::Hidden).prompt);
-  }
-  fakes::FakeServices services;
-  services.record_pump_values = false;
-  services.SetPicture(std::make_unique<window::QImageSurface>(picture));
-  services.password = kPassword;
-  operations::Operations(services).UnhideMessage();
-  EXPECT_EQ(OnlyBox(services), operations::NoticeText(operations::Notice::Retrieved).prompt);
-  EXPECT_TRUE(services.message == message) << "the message read back differs (" << services.message.size()
-                                           << " characters)";
+  HideWithOperations(picture, message);
+  const std::string back = UnhideWithOperations(picture);
+  EXPECT_TRUE(back == message) << "the message read back differs (" << back.size() << " characters)";
 }
 
 TEST_F(SizeLimitTest, PictureAboveTheLimitIsRefusedWithItsSize) {
@@ -230,19 +164,15 @@ TEST_F(SizeLimitTest, PictureAboveTheLimitIsRefusedWithItsSize) {
   // 2^28 + 2 = 784899 * 342, two pixels too many: the nearest count above
   // the limit whose sides the PNG reader takes (at most a million each).
   const Case cases[] = {
-      {"png one column more", "wide.png", PngHeader(kSide + 1, kSide), kSide + 1, kSide},
-      {"png one row more", "tall.png", PngHeader(kSide, kSide + 1), kSide, kSide + 1},
-      {"png two pixels more", "pixels.png", PngHeader(784899, 342), 784899, 342},
+      {"png one column more", "wide.png", PngHeaderClaiming(kSide + 1, kSide), kSide + 1, kSide},
+      {"png one row more", "tall.png", PngHeaderClaiming(kSide, kSide + 1), kSide, kSide + 1},
+      {"png two pixels more", "pixels.png", PngHeaderClaiming(784899, 342), 784899, 342},
       {"gif one column more", "wide.gif", GifHeader(kSide + 1, kSide), kSide + 1, kSide},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QString path = Path(QLatin1String(c.file));
-    {
-      QFile file(path);
-      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-      ASSERT_EQ(file.write(c.bytes), c.bytes.size());
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(path, c.bytes));
     const window::LoadedPicture loaded = window::LoadPicture(path);
     EXPECT_EQ(loaded.error, window::LoadError::TooLarge);
     EXPECT_TRUE(loaded.image.isNull());

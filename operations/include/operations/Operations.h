@@ -83,6 +83,10 @@ class Operations {
   }
 
  private:
+  // Runs one command's run method unless a run is already under way: a
+  // fault that escapes it gives FailUnexpectedly, and either way the run is
+  // over afterwards (neither under way nor abandoned).
+  void RunGuarded(void (Operations::*run)());
   void RunHide();
   void RunUnhide();
   void FailUnexpectedly() noexcept;

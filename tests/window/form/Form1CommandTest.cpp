@@ -160,14 +160,6 @@ TEST(Form1ClearFields, EmptiesBothBoxesAndLeavesPictureLabelAndProgress) {
   EXPECT_EQ(record->boxes.size(), 1u);
 }
 
-// A run long enough to pump events several times, in a picture put into
-// the surface in code.
-void PrepareLongRun(FormUnderTest& t) {
-  t.form().Picture1().SetPicture(VariedPicture(1200, 1000));
-  t.Type("txtPassword", QStringLiteral("key"));
-  t.Find<QPlainTextEdit>("txtMessage")->setPlainText(QString(300000, u'm'));
-}
-
 TEST(Form1DuringARun, OtherCommandsAreIgnoredAndExitEndsTheRun) {
   auto record = std::make_shared<ScriptedDialogs::Record>();
   FormUnderTest t(record);

@@ -307,14 +307,6 @@ TEST(Form1Drop, TextDroppedOnTheMessageStillGoesIntoIt) {
   EXPECT_TRUE(record->boxes.empty());
 }
 
-// A picture put into the surface in code and a message long enough that
-// the run pumps events several times.
-void PrepareLongRun(FormUnderTest& t) {
-  t.form().Picture1().SetPicture(VariedPicture(1200, 1000));
-  t.Type("txtPassword", QStringLiteral("key"));
-  t.Find<QPlainTextEdit>("txtMessage")->setPlainText(QString(300000, u'm'));
-}
-
 TEST(Form1Drop, IsRefusedWhileARunIsUnderWay) {
   PictureFolder files;
   auto record = std::make_shared<ScriptedDialogs::Record>();

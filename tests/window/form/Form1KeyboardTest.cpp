@@ -163,14 +163,6 @@ TEST(Form1Shortcut, EachCaptionsTooltipNamesItsShortcut) {
   EXPECT_EQ(seen.size(), 7u);
 }
 
-// A picture put into the surface in code and a message long enough that
-// the run pumps events several times.
-void PrepareLongRun(FormUnderTest& t) {
-  t.form().Picture1().SetPicture(VariedPicture(1200, 1000));
-  t.Type("txtPassword", QStringLiteral("key"));
-  t.Find<QPlainTextEdit>("txtMessage")->setPlainText(QString(300000, u'm'));
-}
-
 TEST(Form1Shortcut, DuringARunOnlyExitIsTakenAndItEndsTheRun) {
   auto record = std::make_shared<ScriptedDialogs::Record>();
   FormUnderTest t(record);

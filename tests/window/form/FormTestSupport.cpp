@@ -9,6 +9,8 @@
 #include <QTextDocument>
 #include <QWindow>
 
+#include "window/Viewport.h"
+
 namespace quarrow::testing {
 
 void ScriptedDialogs::ShowMessage(QWidget* parent, const QString& prompt, const QString& title,
@@ -86,6 +88,12 @@ QImage VariedPicture(int width, int height) {
     for (int x = 0; x < width; ++x) row[x] = qRgb((x * 7 + y) & 0xFF, (x + y * 5) & 0xFF, (x * y + 3) & 0xFF);
   }
   return image;
+}
+
+void PrepareLongRun(FormUnderTest& t) {
+  t.form().Picture1().SetPicture(VariedPicture(1200, 1000));
+  t.Type("txtPassword", QStringLiteral("key"));
+  t.Find<QPlainTextEdit>("txtMessage")->setPlainText(QString(300000, u'm'));
 }
 
 QString RawMessage(window::Form1& form) {

@@ -1,7 +1,7 @@
 #pragma once
 // Pieces shared by the main window's tests: scripted dialogs, a window that
 // records how often it ended the program, typing, clicking on the strip,
-// sampling colours and small pictures made in code.
+// sampling colours, small pictures made in code and a long run made ready.
 
 #include <QColor>
 #include <QImage>
@@ -85,6 +85,11 @@ class FormUnderTest {
 
 // A picture of width x height in varied colours (deterministic).
 QImage VariedPicture(int width, int height);
+
+// Readies t for a Hide (and then an UnHide) long enough to pump events many
+// times: a 1200 x 1000 VariedPicture in the surface, the password "key"
+// typed, and 300000 'm's as the message.
+void PrepareLongRun(FormUnderTest& t);
 
 // The raw text of txtMessage, as the document keeps it.
 QString RawMessage(window::Form1& form);

@@ -17,27 +17,22 @@
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
-#include <random>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
+#include "PictureFixtures.h"
 #include "codec/Carrier.h"
 #include "window/PictureFiles.h"
 
 namespace quarrow::window {
 namespace {
 
-QImage NoiseImage(int width, int height, unsigned seed) {
-  QImage image(width, height, QImage::Format_RGB32);
-  std::mt19937 random(seed);
-  for (int y = 0; y < height; ++y) {
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < width; ++x) row[x] = 0xFF000000u | (random() & 0xFFFFFFu);
-  }
-  return image;
-}
+using quarrow::testing::NoiseImage;
+using quarrow::testing::PngHeaderClaiming;
+using quarrow::testing::ReadAll;
+using quarrow::testing::WriteBytes;
 
 // First (x, y) where the two pictures differ in red, green or blue, as text;
 // empty when they agree everywhere.
@@ -61,18 +56,6 @@ std::string FirstDifference(const QImage& expected, const QImage& actual, int to
   return {};
 }
 
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-  ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
 QByteArray Encode(const QImage& image, const char* format, int quality = -1) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -81,15 +64,6 @@ QByteArray Encode(const QImage& image, const char* format, int quality = -1) {
   writer.setQuality(quality);
   if (!writer.write(image)) return {};
   return bytes;
-}
-
-std::uint32_t Crc32(const QByteArray& bytes) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (const char c : bytes) {
-    crc ^= static_cast<std::uint8_t>(c);
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
 }
 
 // A GIF of four palette colours, written by hand since Qt reads GIF but does
@@ -319,31 +293,6 @@ TEST_F(PictureFilesTest, SizesFromOnePixelUpLoadWithTheirCapacity) {
     EXPECT_EQ(loaded.image.size(), QSize(c.width, c.height));
     EXPECT_EQ(codec::Capacity(qint64{loaded.image.width()} * loaded.image.height()), c.capacity);
   }
-}
-
-void AppendBigEndian(QByteArray& bytes, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) bytes.append(static_cast<char>((v >> shift) & 0xFF));
-}
-
-void AppendChunk(QByteArray& png, const char* type, const QByteArray& data) {
-  AppendBigEndian(png, static_cast<std::uint32_t>(data.size()));
-  const QByteArray body = QByteArray(type) + data;
-  png.append(body);
-  AppendBigEndian(png, Crc32(body));
-}
-
-// A well-formed PNG start whose header claims width x height, followed by a
-// token of image data: enough for a reader to report the size.
-QByteArray PngHeaderClaiming(std::uint32_t width, std::uint32_t height) {
-  QByteArray png("\x89PNG\r\n\x1a\n", 8);
-  QByteArray ihdr;
-  AppendBigEndian(ihdr, width);
-  AppendBigEndian(ihdr, height);
-  ihdr.append("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
-  AppendChunk(png, "IHDR", ihdr);
-  AppendChunk(png, "IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));
-  AppendChunk(png, "IEND", {});
-  return png;
 }
 
 // Releases a reader blocked on opening a pipe, if it ever is: the test then
