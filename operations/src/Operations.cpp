@@ -107,6 +107,30 @@ void Show(WindowServices& services, Notice notice, const NoticeDetail& detail = 
 
 // The picture check of both commands: true when a picture is loaded; else
 // shows the no-picture box, starts Load Picture and gives false.
+// The progress bar as a walk steps it: a copy that can stay in registers,
+// handed to the window before each event pump and taken back after it, and
+// handed back for good when the walk's scope ends, by a fault too.
+class WalkBar {
+ public:
+  WalkBar(ProgressBarState& window, WindowServices& services) : bar(window), window_(window), services_(services) {}
+  ~WalkBar() { window_ = bar; }
+  WalkBar(const WalkBar&) = delete;
+  WalkBar& operator=(const WalkBar&) = delete;
+
+  // The pump that StepProgressWith calls.
+  void operator()() {
+    window_ = bar;
+    services_.PumpEvents();
+    bar = window_;
+  }
+
+  ProgressBarState bar;
+
+ private:
+  ProgressBarState& window_;
+  WindowServices& services_;
+};
+
 bool PictureCheck(WindowServices& services) {
   if (services.HasPicture()) return true;
   Show(services, Notice::NoPicture);
@@ -178,26 +202,15 @@ void Operations::RunHide() {
 
   run_under_way_ = true;
   abandoned_ = false;
-  // The walk steps a copy of the bar that can stay in registers; the window
-  // gets it before each event pump and takes its own values back after it.
-  ProgressBarState bar = progress;
-  const auto pump = [&] {
-    progress = bar;
-    services_.PumpEvents();
-    bar = progress;
-  };
-  try {
+  {
+    WalkBar walk(progress, services_);
     codec::CarrierWriter writer(surface);
     for (const char ch : framed) {
       writer.Put(encode[static_cast<unsigned char>(ch)]);
-      StepProgressWith(bar, pump);
+      StepProgressWith(walk.bar, walk);
       if (abandoned_) break;
     }
-  } catch (...) {
-    progress = bar;
-    throw;
   }
-  progress = bar;
   if (abandoned_) return;
   Show(services_, Notice::Hidden);
   progress.value = 0;
@@ -235,15 +248,9 @@ void Operations::RunUnhide() {
   bool header_accepted = false;
   bool header_rejected = false;
   bool end_seen = false;
-  // As in Hide, the walk steps a copy of the bar and trades it with the
-  // window around each event pump.
-  ProgressBarState bar = progress;
-  const auto pump = [&] {
-    progress = bar;
-    services_.PumpEvents();
-    bar = progress;
-  };
-  try {
+  {
+    WalkBar walk(progress, services_);
+    ProgressBarState& bar = walk.bar;
     bool pixels_left = true;
     codec::CarrierReader reader(surface);
     std::uint8_t code = 0;
@@ -263,7 +270,7 @@ void Operations::RunUnhide() {
         const char c = static_cast<char>(decode[code]);
         out[n++] = c;
         if (bar.max == expected_count) {
-          StepProgressWith(bar, pump);
+          StepProgressWith(bar, walk);
           if (abandoned_) break;
         }
         if (n == header_length) {
@@ -283,11 +290,7 @@ void Operations::RunUnhide() {
         }
       }
     }
-  } catch (...) {
-    progress = bar;
-    throw;
   }
-  progress = bar;
   if (abandoned_) return;
 
   // Only a framed text closed by its end marker is a message; anything cut
