@@ -1,6 +1,7 @@
 #include "codec/Carrier.h"
 
 #include <array>
+#include <limits>
 
 namespace quarrow::codec {
 
@@ -81,15 +82,13 @@ int ExtractCode(const PictureSurface& surface, std::int64_t k) {
          8 * (GreenOf(c1) % 2) + 4 * (BlueOf(c1) % 2) + 2 * (RedOf(c2) % 2) + (GreenOf(c2) % 2);
 }
 
-namespace {
-
 std::int64_t WholeTriples(const PictureSurface& surface) {
   const std::int64_t w = surface.Width();
   const std::int64_t h = surface.Height();
-  return w > 0 && h > 0 ? w * h / 3 : 0;
+  if (w <= 0 || h <= 0) return 0;
+  if (h > std::numeric_limits<std::int64_t>::max() / w) return std::numeric_limits<std::int64_t>::max() / 3;
+  return w * h / 3;
 }
-
-}  // namespace
 
 CarrierWriter::CarrierWriter(PictureSurface& surface)
     : surface_(surface), raw_(surface.Raw()), width_(surface.Width()), remaining_(WholeTriples(surface)) {

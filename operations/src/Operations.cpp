@@ -58,15 +58,6 @@ bool IsAscii(std::string_view text) {
   return (seen & kHighBits) == 0;
 }
 
-// Whole pixel triples of the surface, without overflow for any size.
-std::int64_t WholeTriples(const codec::PictureSurface& surface) {
-  const std::int64_t w = surface.Width();
-  const std::int64_t h = surface.Height();
-  if (w <= 0 || h <= 0) return 0;
-  if (h > std::numeric_limits<std::int64_t>::max() / w) return std::numeric_limits<std::int64_t>::max() / 3;
-  return w * h / 3;
-}
-
 CodeTable EncodeTable(int key) {
   CodeTable table{};
   for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(codec::EncodeByteWithKey(c, key));
@@ -192,7 +183,7 @@ void Operations::RunHide() {
   }
   if (!PictureCheck(services_)) return;
   codec::PictureSurface& surface = services_.Surface();
-  const std::int64_t triples = WholeTriples(surface);
+  const std::int64_t triples = codec::WholeTriples(surface);
   if (triples < length) {
     Show(services_, Notice::MessageTooLong, NoticeDetail::WithExcess(length - triples));
     return;
@@ -232,7 +223,7 @@ void Operations::RunUnhide() {
   codec::PictureSurface& surface = services_.Surface();
   ProgressBarState& progress = services_.Progress();
   const CodeTable decode = DecodeTable(codec::PasswordKey(password_codes.codes));
-  const std::int64_t triples = WholeTriples(surface);
+  const std::int64_t triples = codec::WholeTriples(surface);
 
   run_under_way_ = true;
   abandoned_ = false;

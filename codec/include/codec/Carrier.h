@@ -49,6 +49,10 @@ std::string FrameMessage(std::string_view message);
 // floor(pixel_count / 3) - 22, negative below 66 pixels.
 constexpr std::int64_t Capacity(std::int64_t pixel_count) { return pixel_count / 3 - kFramingLength; }
 
+// Whole pixel triples of the surface: the positions it can hold. 0 for an
+// empty surface; no overflow for any size.
+std::int64_t WholeTriples(const PictureSurface& surface);
+
 // Writes stored code (0..255) at position k: pixels 3k..3k+2, which must all
 // lie on the surface (std::out_of_range otherwise, nothing written). Reads
 // all three pixels before writing any. Any coordinate the surface has works.
