@@ -9,6 +9,7 @@
 #include <QSaveFile>
 #include <QtEndian>
 #include <memory>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -19,6 +20,35 @@
 namespace quarrow::window {
 
 namespace {
+
+// The fields of a BMP's file header and info header (40 bytes or more)
+// that the checks below look at.
+struct BmpHeader {
+  quint32 pixels_at;
+  qint32 width;
+  qint32 height;  // negative: rows run top-down
+  quint16 planes;
+  quint16 bits;
+  quint32 compression;
+
+  // Bytes a row takes in the file, padded to whole 32-bit words; below 2^48
+  // for any header.
+  qint64 RowBytes() const { return (qint64{width} * bits + 31) / 32 * 4; }
+};
+
+constexpr int kBmpHeaderBytes = 54;
+
+// The header from a file's first bytes; nothing unless they start a BMP with
+// an info header of 40 bytes or more.
+std::optional<BmpHeader> ReadBmpHeader(const QByteArray& bytes) {
+  if (bytes.size() < 34 || !bytes.startsWith("BM")) return std::nullopt;
+  const auto* h = reinterpret_cast<const uchar*>(bytes.constData());
+  if (qFromLittleEndian<quint32>(h + 14) < 40) return std::nullopt;
+  return BmpHeader{qFromLittleEndian<quint32>(h + 10), qFromLittleEndian<qint32>(h + 18),
+                   qFromLittleEndian<qint32>(h + 22),  qFromLittleEndian<quint16>(h + 26),
+                   qFromLittleEndian<quint16>(h + 28), qFromLittleEndian<quint32>(h + 30)};
+}
+
 
 // The reader's own limit (in MB) is on the decoded buffer; a largest picture
 // as RGB32 is 1024 MB, and some handlers allocate a little more than that.
@@ -79,23 +109,16 @@ std::string ToUtf8(const QString& text) {
 }  // namespace
 
 bool BmpFileMatches(QIODevice& file, const QImage& source) {
-  constexpr int kHeaderBytes = 54;
-  const QByteArray header = file.read(kHeaderBytes);
-  if (header.size() != kHeaderBytes || !header.startsWith("BM")) return false;
-  const auto* h = reinterpret_cast<const uchar*>(header.constData());
-  const quint32 pixels_at = qFromLittleEndian<quint32>(h + 10);
-  const quint32 info_size = qFromLittleEndian<quint32>(h + 14);
-  const qint32 width = qFromLittleEndian<qint32>(h + 18);
-  const qint32 height = qFromLittleEndian<qint32>(h + 22);
-  if (info_size < 40 || qFromLittleEndian<quint16>(h + 26) != 1 || qFromLittleEndian<quint16>(h + 28) != 24 ||
-      qFromLittleEndian<quint32>(h + 30) != 0) {
-    return false;
-  }
+  const std::optional<BmpHeader> header = ReadBmpHeader(file.read(kBmpHeaderBytes));
+  if (!header || header->planes != 1 || header->bits != 24 || header->compression != 0) return false;
+  const qint32 width = header->width;
+  const qint32 height = header->height;
+  const quint32 pixels_at = header->pixels_at;
   const int rows = source.height();
   if (width != source.width() || (height != rows && height != -rows) || !file.seek(pixels_at)) return false;
 
-  // Rows are padded to whole 32-bit words; positive heights run bottom-up.
-  const qint64 stride = (qint64{width} * 3 + 3) & ~qint64{3};
+  // Positive heights run bottom-up.
+  const qint64 stride = header->RowBytes();
   QByteArray row(static_cast<qsizetype>(stride), Qt::Uninitialized);
   auto* bgr = reinterpret_cast<uchar*>(row.data());
   for (int i = 0; i < rows; ++i) {
@@ -116,23 +139,18 @@ namespace {
 // lacks holding whatever the memory held. An uncompressed BMP (plain or with
 // bit fields) must hold all its rows; compressed ones are left to the reader.
 // header: the file's first bytes.
-bool BmpCutShort(const QByteArray& header, qint64 file_size) {
-  if (header.size() < 34 || !header.startsWith("BM")) return false;
-  const auto* h = reinterpret_cast<const uchar*>(header.constData());
-  const quint32 pixels_at = qFromLittleEndian<quint32>(h + 10);
-  const quint32 info_size = qFromLittleEndian<quint32>(h + 14);
-  const qint32 width = qFromLittleEndian<qint32>(h + 18);
-  const qint32 height = qFromLittleEndian<qint32>(h + 22);
-  const quint16 bits = qFromLittleEndian<quint16>(h + 28);
-  const quint32 compression = qFromLittleEndian<quint32>(h + 30);
-  if (info_size < 40 || (compression != 0 && compression != 3) || width <= 0 || height == 0 || bits == 0) {
+bool BmpCutShort(const QByteArray& bytes, qint64 file_size) {
+  const std::optional<BmpHeader> header = ReadBmpHeader(bytes);
+  if (!header || (header->compression != 0 && header->compression != 3) || header->width <= 0 ||
+      header->height == 0 || header->bits == 0) {
     return false;
   }
-  // Below 2^48 for any header; the row count is compared by division, as
-  // stride times rows could leave 64 bits.
-  const qint64 stride = (qint64{width} * bits + 31) / 32 * 4;
+  const qint32 height = header->height;
+  // The row count is compared by division, as row bytes times rows could
+  // leave 64 bits.
+  const qint64 stride = header->RowBytes();
   const qint64 rows = height < 0 ? -qint64{height} : qint64{height};
-  const qint64 available = file_size - qint64{pixels_at};
+  const qint64 available = file_size - qint64{header->pixels_at};
   return available <= 0 || stride > available / rows;
 }
 
