@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "window/PictureFiles.h"
+#include "pictures/PictureFiles.h"
 
 namespace {
 
@@ -52,25 +52,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (file.write(reinterpret_cast<const char*>(data + 1), length) != length) Fail("cannot write the input file");
   }
 
-  const window::LoadedPicture loaded = window::LoadPicture(path);
+  const pictures::LoadedPicture loaded = pictures::LoadPicture(path);
   QFile::remove(path);
   const qint64 pixels = qint64{loaded.image.width()} * loaded.image.height();
   switch (loaded.error) {
-    case window::LoadError::None:
+    case pictures::LoadError::None:
       if (loaded.image.isNull() || pixels <= 0) Fail("a load without error gave no picture");
       if (loaded.image.format() != QImage::Format_RGB32) Fail("a loaded picture is not RGB32");
-      if (pixels > window::kMaxPicturePixels) Fail("a picture above the size limit loaded");
-      if (loaded.image.sizeInBytes() > qint64{4} * window::kMaxPicturePixels) Fail("a picture holds too much memory");
+      if (pixels > pictures::kMaxPicturePixels) Fail("a picture above the size limit loaded");
+      if (loaded.image.sizeInBytes() > qint64{4} * pictures::kMaxPicturePixels) Fail("a picture holds too much memory");
       break;
-    case window::LoadError::TooLarge:
+    case pictures::LoadError::TooLarge:
       if (!loaded.image.isNull()) Fail("a refused picture came with pixels");
-      if (qint64{loaded.size.width()} * loaded.size.height() <= window::kMaxPicturePixels) {
+      if (qint64{loaded.size.width()} * loaded.size.height() <= pictures::kMaxPicturePixels) {
         Fail("a picture within the limit was called too large");
       }
       break;
-    case window::LoadError::NotARegularFile:
+    case pictures::LoadError::NotARegularFile:
       Fail("a regular file was taken for something else");
-    case window::LoadError::Undecodable:
+    case pictures::LoadError::Undecodable:
       if (!loaded.image.isNull()) Fail("a refused picture came with pixels");
       break;
   }

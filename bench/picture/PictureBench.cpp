@@ -18,8 +18,8 @@
 
 #include "codec/Carrier.h"
 #include "codec/PasswordShift.h"
-#include "window/PictureFiles.h"
-#include "window/QImageSurface.h"
+#include "pictures/PictureFiles.h"
+#include "pictures/QImageSurface.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ const Files& BenchFiles() {
 }
 
 void HideHundredCharacters(QImage& image) {
-  window::QImageSurface surface(image);
+  pictures::QImageSurface surface(image);
   const std::string framed = codec::FrameMessage(std::string(100, 'm'));
   const int key = codec::PasswordKey("bench");
   codec::CarrierWriter writer(surface);
@@ -64,10 +64,10 @@ void HideHundredCharacters(QImage& image) {
 }
 
 bool QuarrowCycle(const QString& in, const QString& out) {
-  window::LoadedPicture loaded = window::LoadPicture(in);
-  if (loaded.error != window::LoadError::None) return false;
+  pictures::LoadedPicture loaded = pictures::LoadPicture(in);
+  if (loaded.error != pictures::LoadError::None) return false;
   HideHundredCharacters(loaded.image);
-  return window::SavePicture(loaded.image, out) == window::SaveError::None;
+  return pictures::SavePicture(loaded.image, out) == pictures::SaveError::None;
 }
 
 bool PlainQtCycle(const QString& in, const QString& out) {

@@ -19,7 +19,7 @@
 #include "cli/Text.h"
 #include "codec/Carrier.h"
 #include "operations/Operations.h"
-#include "window/PictureFiles.h"
+#include "pictures/PictureFiles.h"
 
 namespace quarrow::cli {
 namespace {
@@ -82,7 +82,7 @@ int Run(const std::vector<std::string>& words, char* program) {
   }
   QString output_path;
   if (a.verb == Verb::Hide) {
-    output_path = window::BmpSavePath(QFile::decodeName(QByteArray::fromStdString(a.output)));
+    output_path = pictures::BmpSavePath(QFile::decodeName(QByteArray::fromStdString(a.output)));
     if (output_path.isEmpty()) {
       reporter.Error("the OUTPUT name is blank (see quarrow-cli --help)");
       return Code(ExitStatus::Usage);
@@ -94,9 +94,9 @@ int Run(const std::vector<std::string>& words, char* program) {
   char* qt_argv[] = {program, nullptr};
   QCoreApplication application(qt_argc, qt_argv);
 
-  window::LoadedPicture loaded = window::LoadPicture(QFile::decodeName(QByteArray::fromStdString(a.picture)));
-  if (loaded.error != window::LoadError::None) {
-    reporter.Error(window::LoadErrorText(loaded));
+  pictures::LoadedPicture loaded = pictures::LoadPicture(QFile::decodeName(QByteArray::fromStdString(a.picture)));
+  if (loaded.error != pictures::LoadError::None) {
+    reporter.Error(pictures::LoadErrorText(loaded));
     return Code(ExitStatus::FileError);
   }
   QImage picture = std::move(loaded.image);
@@ -131,12 +131,12 @@ int Run(const std::vector<std::string>& words, char* program) {
   if (const ExitStatus status = services.Status(); status != ExitStatus::Success) return Code(status);
 
   if (a.verb == Verb::Hide) {
-    if (window::SavePicture(picture, output_path) != window::SaveError::None) {
-      reporter.Error(window::SaveErrorText());
+    if (pictures::SavePicture(picture, output_path) != pictures::SaveError::None) {
+      reporter.Error(pictures::SaveErrorText());
       return Code(ExitStatus::FileError);
     }
     services.ReportSuccesses();
-    reporter.Success(window::SavedText(output_path));
+    reporter.Success(pictures::SavedText(output_path));
     return Code(ExitStatus::Success);
   }
 

@@ -25,8 +25,8 @@
 #include "codec/Carrier.h"
 #include "operations/Notices.h"
 #include "operations/Operations.h"
-#include "window/PictureFiles.h"
-#include "window/QImageSurface.h"
+#include "pictures/PictureFiles.h"
+#include "pictures/QImageSurface.h"
 
 extern char** environ;
 
@@ -84,7 +84,7 @@ class FakeServices final : public operations::WindowServices {
   std::vector<std::string> prompts;
 
  private:
-  window::QImageSurface surface_;
+  pictures::QImageSurface surface_;
   std::string password_;
   std::string message_;
   operations::ProgressBarState progress_;
@@ -125,8 +125,8 @@ class CliProcess : public testing::Test {
 
   // The message the window's operations find in a saved picture.
   std::string UnhideThroughWindow(const QString& path, const std::string& password) const {
-    window::LoadedPicture loaded = window::LoadPicture(path);
-    EXPECT_EQ(loaded.error, window::LoadError::None);
+    pictures::LoadedPicture loaded = pictures::LoadPicture(path);
+    EXPECT_EQ(loaded.error, pictures::LoadError::None);
     FakeServices services(loaded.image, password, "left over");
     operations::Operations(services).UnhideMessage();
     EXPECT_EQ(services.prompts, std::vector<std::string>{operations::NoticeText(Notice::Retrieved).prompt});
@@ -199,13 +199,13 @@ TEST_F(CliProcess, PicturesThatCannotBeReadAreStatus3WithTheLoadError) {
   QDir(dir_.path()).mkdir("folder");
   for (const QString& path : {Path("missing.bmp"), not_a_picture, Path("folder")}) {
     SCOPED_TRACE(path.toStdString());
-    window::LoadedPicture failed = window::LoadPicture(path);
-    ASSERT_NE(failed.error, window::LoadError::None);
+    pictures::LoadedPicture failed = pictures::LoadPicture(path);
+    ASSERT_NE(failed.error, pictures::LoadError::None);
     for (const QStringList& args : {QStringList{"capacity", path}, QStringList{"unhide", path, "--password-file", PasswordFile()}}) {
       const Result r = RunCli(args);
       EXPECT_EQ(r.status, 3);
       EXPECT_TRUE(r.out.isEmpty());
-      EXPECT_EQ(Str(r.err), Line(window::LoadErrorText(failed)));
+      EXPECT_EQ(Str(r.err), Line(pictures::LoadErrorText(failed)));
     }
   }
 }
@@ -217,7 +217,7 @@ TEST_F(CliProcess, WindowHidesCliUnhidesByteForByte) {
   operations::Operations(services).HideMessage();
   ASSERT_EQ(services.prompts, std::vector<std::string>{operations::NoticeText(Notice::Hidden).prompt});
   const QString saved = Path("by window.bmp");
-  ASSERT_EQ(window::SavePicture(image, saved), window::SaveError::None);
+  ASSERT_EQ(pictures::SavePicture(image, saved), pictures::SaveError::None);
 
   const Result crlf = RunCli({"unhide", saved, "--password-file", PasswordFile()});
   EXPECT_EQ(crlf.status, 0) << Str(crlf.err);
@@ -238,10 +238,10 @@ TEST_F(CliProcess, CliHidesWindowUnhidesWithProgramLineBreaks) {
                            PasswordFile(QByteArray(kPassword) + "\r\n")});
   ASSERT_EQ(r.status, 0) << Str(r.err);
   EXPECT_TRUE(r.out.isEmpty());
-  EXPECT_EQ(Str(r.err), NoticeLine(Notice::Hidden) + Line(window::SavedText(output + ".bmp")));
+  EXPECT_EQ(Str(r.err), NoticeLine(Notice::Hidden) + Line(pictures::SavedText(output + ".bmp")));
   EXPECT_EQ(UnhideThroughWindow(output + ".bmp", kPassword), ToProgramLineBreaks(typed.toStdString()));
   // The picture itself is untouched, and only the hidden bits differ.
-  EXPECT_EQ(window::LoadPicture(cover).image, Picture(64, 48));
+  EXPECT_EQ(pictures::LoadPicture(cover).image, Picture(64, 48));
 }
 
 TEST_F(CliProcess, MessageFromStandardInputAndPasswordFromAPipe) {
@@ -349,7 +349,7 @@ TEST_F(CliProcess, FilesThatCannotBeReadOrWrittenAreStatus3) {
   QFile::remove(Path("hidden.bmp"));
 
   const Result unwritable = RunCli(cases[3]);
-  EXPECT_TRUE(Str(unwritable.err).ends_with(Line(window::SaveErrorText()))) << Str(unwritable.err);
+  EXPECT_TRUE(Str(unwritable.err).ends_with(Line(pictures::SaveErrorText()))) << Str(unwritable.err);
   EXPECT_TRUE(QFileInfo(Path("folder.bmp")).isDir());
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList({"cover.bmp", "m.txt", "password.txt"}));

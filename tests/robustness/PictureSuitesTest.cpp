@@ -18,7 +18,7 @@
 
 #include "PictureFixtures.h"
 #include "RobustnessSupport.h"
-#include "window/PictureFiles.h"
+#include "pictures/PictureFiles.h"
 
 namespace quarrow::robustness {
 namespace {
@@ -78,17 +78,17 @@ TEST_P(PictureSuiteTest, EveryFileLoadsAndCarriesAMessageOrIsRefused) {
     watchdog.Begin(path.toStdString());
     const QByteArray bytes_before = ReadAll(path);
 
-    window::LoadedPicture picture = window::LoadPicture(path);
-    if (picture.error == window::LoadError::None) {
+    pictures::LoadedPicture picture = pictures::LoadPicture(path);
+    if (picture.error == pictures::LoadError::None) {
       ++loaded;
       EXPECT_EQ(picture.image.format(), QImage::Format_RGB32);
-      EXPECT_LE(std::int64_t{picture.image.width()} * picture.image.height(), window::kMaxPicturePixels);
+      EXPECT_LE(std::int64_t{picture.image.width()} * picture.image.height(), pictures::kMaxPicturePixels);
       EXPECT_LE(picture.image.sizeInBytes(), kMaxImageBytes);
       if (!HideSaveLoadUnhide(picture.image, scratch.path())) ++too_small;
     } else {
       ++refused;
       EXPECT_TRUE(picture.image.isNull()) << "a refused picture still came with pixels";
-      EXPECT_FALSE(window::LoadErrorText(picture).empty());
+      EXPECT_FALSE(pictures::LoadErrorText(picture).empty());
     }
     picture = {};
 

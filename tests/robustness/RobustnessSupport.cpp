@@ -14,8 +14,8 @@
 #include "codec/CodePage.h"
 #include "operations/Notices.h"
 #include "operations/Operations.h"
-#include "window/PictureFiles.h"
-#include "window/QImageSurface.h"
+#include "pictures/PictureFiles.h"
+#include "pictures/QImageSurface.h"
 
 namespace quarrow::robustness {
 
@@ -119,7 +119,7 @@ std::int64_t FirstStrayChange(const QImage& before, const QImage& after, std::in
 void HideWithOperations(QImage& picture, const std::string& message) {
   fakes::FakeServices services;
   services.record_pump_values = false;
-  services.SetPicture(std::make_unique<window::QImageSurface>(picture));
+  services.SetPicture(std::make_unique<pictures::QImageSurface>(picture));
   services.password = kPassword;
   services.message = message;
   operations::Operations(services).HideMessage();
@@ -129,7 +129,7 @@ void HideWithOperations(QImage& picture, const std::string& message) {
 std::string UnhideWithOperations(QImage& picture) {
   fakes::FakeServices services;
   services.record_pump_values = false;
-  services.SetPicture(std::make_unique<window::QImageSurface>(picture));
+  services.SetPicture(std::make_unique<pictures::QImageSurface>(picture));
   services.password = kPassword;
   operations::Operations(services).UnhideMessage();
   EXPECT_EQ(OnlyBox(services), operations::NoticeText(operations::Notice::Retrieved).prompt);
@@ -149,11 +149,11 @@ bool HideSaveLoadUnhide(QImage& picture, const QString& scratch_folder) {
       << "hiding changed a pixel it had no need to";
 
   const QString saved = scratch_folder + QStringLiteral("/round-trip.bmp");
-  EXPECT_EQ(window::SavePicture(picture, saved), window::SaveError::None);
-  window::LoadedPicture back = window::LoadPicture(saved);
+  EXPECT_EQ(pictures::SavePicture(picture, saved), pictures::SaveError::None);
+  pictures::LoadedPicture back = pictures::LoadPicture(saved);
   QFile::remove(saved);
-  EXPECT_EQ(back.error, window::LoadError::None);
-  if (back.error != window::LoadError::None) return true;
+  EXPECT_EQ(back.error, pictures::LoadError::None);
+  if (back.error != pictures::LoadError::None) return true;
   // A BMP has no alpha; some readers leave alpha 0 in RGB32 words, which
   // shows as opaque, so only the channels are compared.
   EXPECT_EQ(FirstStrayChange(picture, back.image, 0, 0x00FFFFFFu), -1) << "the saved picture reads back differently";

@@ -16,7 +16,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include "window/PictureFiles.h"
+#include "pictures/PictureFiles.h"
 
 namespace {
 
@@ -50,12 +50,12 @@ int main(int argc, char** argv) {
     auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
     for (int x = 0; x < picture.width(); ++x) row[x] = 0xFF000000u | (random() & 0xFFFFFFu);
   }
-  switch (quarrow::window::SavePicture(picture, QString::fromLocal8Bit(argv[2]))) {
-    case quarrow::window::SaveError::None:
+  switch (quarrow::pictures::SavePicture(picture, QString::fromLocal8Bit(argv[2]))) {
+    case quarrow::pictures::SaveError::None:
       return 0;
-    case quarrow::window::SaveError::CannotWrite:
+    case quarrow::pictures::SaveError::CannotWrite:
       return 1;
-    case quarrow::window::SaveError::VerifyFailed:
+    case quarrow::pictures::SaveError::VerifyFailed:
       return 2;
   }
   return 3;

@@ -20,9 +20,9 @@
 #include <unistd.h>
 
 #include "PictureFixtures.h"
-#include "window/PictureFiles.h"
+#include "pictures/PictureFiles.h"
 
-namespace quarrow::window {
+namespace quarrow::pictures {
 namespace {
 
 using quarrow::testing::NoiseImage;
@@ -200,4 +200,4 @@ TEST_F(SaveFaultsTest, ChosenFileRemovedBeforeTheWriteIsWrittenAfresh) {
 }
 
 }  // namespace
-}  // namespace quarrow::window
+}  // namespace quarrow::pictures

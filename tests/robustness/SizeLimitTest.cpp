@@ -11,8 +11,8 @@
 #include "PictureFixtures.h"
 #include "RobustnessSupport.h"
 #include "codec/Carrier.h"
-#include "window/PictureFiles.h"
-#include "window/QImageSurface.h"
+#include "pictures/PictureFiles.h"
+#include "pictures/QImageSurface.h"
 
 namespace quarrow::robustness {
 namespace {
@@ -97,9 +97,9 @@ class SizeLimitTest : public ::testing::Test {
     if (picture.isNull()) {
       const QString path = folder + QStringLiteral("/largest.bmp");
       WriteLargestBmp(path);
-      window::LoadedPicture loaded = window::LoadPicture(path);
+      pictures::LoadedPicture loaded = pictures::LoadPicture(path);
       QFile::remove(path);
-      EXPECT_EQ(loaded.error, window::LoadError::None);
+      EXPECT_EQ(loaded.error, pictures::LoadError::None);
       picture = std::move(loaded.image);
     }
     return picture;
@@ -123,7 +123,7 @@ TEST_F(SizeLimitTest, LargestPictureLoadsCarriesAMessageAndReadsBack) {
 TEST_F(SizeLimitTest, LastWholeTripleOfTheLargestPictureIsWrittenAndRead) {
   QImage& picture = Largest(dir_.path());
   ASSERT_EQ(picture.size(), QSize(kSide, kSide));
-  window::QImageSurface surface(picture);
+  pictures::QImageSurface surface(picture);
   const std::int64_t pixels = std::int64_t{kSide} * kSide;
   const std::int64_t last = pixels / 3 - 1;  // pixels 3 * last .. 3 * last + 2
   ASSERT_EQ(3 * last + 2, pixels - 2) << "the last pixel lies beyond every whole triple";
@@ -173,10 +173,10 @@ TEST_F(SizeLimitTest, PictureAboveTheLimitIsRefusedWithItsSize) {
     SCOPED_TRACE(c.name);
     const QString path = Path(QLatin1String(c.file));
     ASSERT_NO_FATAL_FAILURE(WriteBytes(path, c.bytes));
-    const window::LoadedPicture loaded = window::LoadPicture(path);
-    EXPECT_EQ(loaded.error, window::LoadError::TooLarge);
+    const pictures::LoadedPicture loaded = pictures::LoadPicture(path);
+    EXPECT_EQ(loaded.error, pictures::LoadError::TooLarge);
     EXPECT_TRUE(loaded.image.isNull());
-    EXPECT_EQ(window::LoadErrorText(loaded), "Sorry ! There was an error in loading the picture.\r\n"
+    EXPECT_EQ(pictures::LoadErrorText(loaded), "Sorry ! There was an error in loading the picture.\r\n"
                                              "The picture is too large (" +
                                                  std::to_string(c.width) + " x " + std::to_string(c.height) +
                                                  " pixels).");

@@ -25,7 +25,7 @@
 #include "window/CommandStrip.h"
 #include "window/FormTexts.h"
 #include "window/MessageText.h"
-#include "window/PictureFiles.h"
+#include "pictures/PictureFiles.h"
 #include "window/Viewport.h"
 
 namespace quarrow::window {
@@ -312,15 +312,15 @@ void Form1::LoadPictureCommand() {
 
 bool Form1::LoadPictureFile(const QString& path) {
   if (operations_->RunUnderWay()) return false;
-  LoadedPicture loaded;
+  pictures::LoadedPicture loaded;
   try {
-    loaded = LoadPicture(path);
+    loaded = pictures::LoadPicture(path);
   } catch (const std::exception&) {
-    loaded = LoadedPicture{QImage(), LoadError::Undecodable, QSize()};
+    loaded = pictures::LoadedPicture{QImage(), pictures::LoadError::Undecodable, QSize()};
   }
-  if (loaded.error != LoadError::None || loaded.image.isNull()) {
-    if (loaded.error == LoadError::None) loaded.error = LoadError::Undecodable;
-    ShowBox(QString::fromStdString(LoadErrorText(loaded)), ErrorTitle(), BoxIcon::Critical);
+  if (loaded.error != pictures::LoadError::None || loaded.image.isNull()) {
+    if (loaded.error == pictures::LoadError::None) loaded.error = pictures::LoadError::Undecodable;
+    ShowBox(QString::fromStdString(pictures::LoadErrorText(loaded)), ErrorTitle(), BoxIcon::Critical);
     return false;
   }
   viewport_->SetPicture(std::move(loaded.image));
@@ -380,18 +380,18 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Form1::SavePictureAsCommand() {
-  const QString path = BmpSavePath(dialogs_->SaveFileName(this, SaveDialogTitle(), SaveDialogFilter()));
+  const QString path = pictures::BmpSavePath(dialogs_->SaveFileName(this, SaveDialogTitle(), SaveDialogFilter()));
   if (path.isEmpty()) return;
-  SaveError error = SaveError::CannotWrite;
+  pictures::SaveError error = pictures::SaveError::CannotWrite;
   try {
-    error = SavePicture(viewport_->Image(), path);
+    error = pictures::SavePicture(viewport_->Image(), path);
   } catch (const std::exception&) {
-    error = SaveError::CannotWrite;
+    error = pictures::SaveError::CannotWrite;
   }
-  if (error == SaveError::None) {
-    ShowBox(QString::fromStdString(SavedText(path)), ProductTitle(), BoxIcon::Information);
+  if (error == pictures::SaveError::None) {
+    ShowBox(QString::fromStdString(pictures::SavedText(path)), ProductTitle(), BoxIcon::Information);
   } else {
-    ShowBox(QString::fromStdString(SaveErrorText()), ErrorTitle(), BoxIcon::Critical);
+    ShowBox(QString::fromStdString(pictures::SaveErrorText()), ErrorTitle(), BoxIcon::Critical);
   }
 }
 

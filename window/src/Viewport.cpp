@@ -7,7 +7,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "window/PictureFiles.h"
+#include "pictures/PictureFiles.h"
 
 namespace quarrow::window {
 
@@ -26,7 +26,7 @@ constexpr int kSmallChange = 80;
 constexpr int kLargeChange = 100;
 
 QPalette BackgroundPalette(QPalette palette) {
-  palette.setColor(QPalette::Window, QColor::fromRgb(kBackground));
+  palette.setColor(QPalette::Window, QColor::fromRgb(pictures::kBackground));
   return palette;
 }
 
@@ -76,8 +76,8 @@ Viewport::Viewport(QWidget* parent) : QFrame(parent) {
   setFocusPolicy(Qt::StrongFocus);
 
   image_ = QImage(kBlankSurface, QImage::Format_RGB32);
-  image_.fill(kBackground);
-  surface_ = std::make_unique<QImageSurface>(image_);
+  image_.fill(pictures::kBackground);
+  surface_ = std::make_unique<pictures::QImageSurface>(image_);
 
   picture_box_ = new PictureBoxWidget(*this);
 

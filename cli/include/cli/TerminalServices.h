@@ -14,7 +14,7 @@
 #include "cli/Input.h"
 #include "cli/Outcome.h"
 #include "operations/WindowServices.h"
-#include "window/QImageSurface.h"
+#include "pictures/QImageSurface.h"
 
 namespace quarrow::cli {
 
@@ -69,7 +69,7 @@ class TerminalServices final : public operations::WindowServices {
   const std::string& Message() const { return message_; }
 
  private:
-  window::QImageSurface surface_;
+  pictures::QImageSurface surface_;
   std::string message_;
   Secret password_;
   Reporter& reporter_;

@@ -22,7 +22,7 @@
 #include "FormTestSupport.h"
 #include "ModalCloser.h"
 #include "window/FormTexts.h"
-#include "window/PictureFiles.h"
+#include "pictures/PictureFiles.h"
 #include "window/Viewport.h"
 
 namespace quarrow::testing {

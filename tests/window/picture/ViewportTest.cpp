@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include "window/PictureFiles.h"
+#include "pictures/PictureFiles.h"
 #include "window/Viewport.h"
 
 namespace quarrow::window {
@@ -60,7 +60,7 @@ TEST(ViewportTest, BeforeTheFirstLoadShowsABlankSurfaceAndNoBars) {
   EXPECT_EQ(viewport.PictureBox()->size(), QSize(294, 188));
   EXPECT_TRUE(viewport.HScroll()->isHidden());
   EXPECT_TRUE(viewport.VScroll()->isHidden());
-  EXPECT_EQ(Shown(viewport, 293, 187), kBackground);
+  EXPECT_EQ(Shown(viewport, 293, 187), pictures::kBackground);
 
   for (QScrollBar* bar : {viewport.HScroll(), viewport.VScroll()}) {
     EXPECT_EQ(bar->singleStep(), 80);

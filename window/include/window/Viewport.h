@@ -12,7 +12,7 @@
 #include <QImage>
 #include <memory>
 
-#include "window/QImageSurface.h"
+#include "pictures/QImageSurface.h"
 
 class QScrollBar;
 
@@ -56,7 +56,7 @@ class Viewport : public QFrame {
   void FitScrollBars();
 
   QImage image_;
-  std::unique_ptr<QImageSurface> surface_;
+  std::unique_ptr<pictures::QImageSurface> surface_;
   bool has_picture_ = false;
   QScrollBar* hscroll_ = nullptr;
   QScrollBar* vscroll_ = nullptr;

@@ -6,7 +6,7 @@
 
 #include "codec/Surface.h"
 
-namespace quarrow::window {
+namespace quarrow::pictures {
 
 class QImageSurface final : public codec::PictureSurface {
  public:
@@ -24,4 +24,4 @@ class QImageSurface final : public codec::PictureSurface {
   QImage& image_;
 };
 
-}  // namespace quarrow::window
+}  // namespace quarrow::pictures

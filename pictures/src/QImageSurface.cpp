@@ -1,8 +1,8 @@
-#include "window/QImageSurface.h"
+#include "pictures/QImageSurface.h"
 
 #include <stdexcept>
 
-namespace quarrow::window {
+namespace quarrow::pictures {
 
 namespace {
 
@@ -33,4 +33,4 @@ codec::RawPixels QImageSurface::Raw() {
   return {rows, static_cast<std::ptrdiff_t>(image_.bytesPerLine() / 4)};
 }
 
-}  // namespace quarrow::window
+}  // namespace quarrow::pictures

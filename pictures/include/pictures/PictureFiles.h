@@ -8,7 +8,7 @@
 
 class QIODevice;
 
-namespace quarrow::window {
+namespace quarrow::pictures {
 
 // Pictures of more pixels than this are refused before decoding (1 GiB as RGB32).
 inline constexpr qint64 kMaxPicturePixels = qint64{1} << 28;
@@ -63,4 +63,4 @@ std::string LoadErrorText(const LoadedPicture& failed);
 std::string SaveErrorText();
 std::string SavedText(const QString& path);
 
-}  // namespace quarrow::window
+}  // namespace quarrow::pictures

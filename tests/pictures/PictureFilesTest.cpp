@@ -24,9 +24,9 @@
 
 #include "PictureFixtures.h"
 #include "codec/Carrier.h"
-#include "window/PictureFiles.h"
+#include "pictures/PictureFiles.h"
 
-namespace quarrow::window {
+namespace quarrow::pictures {
 namespace {
 
 using quarrow::testing::NoiseImage;
@@ -567,4 +567,4 @@ TEST_F(PictureFilesTest, AnyFormatSavesAsRgbAndVerifies) {
 }
 
 }  // namespace
-}  // namespace quarrow::window
+}  // namespace quarrow::pictures

@@ -1,4 +1,4 @@
-#include "window/PictureFiles.h"
+#include "pictures/PictureFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +17,7 @@
 #include <unistd.h>
 #endif
 
-namespace quarrow::window {
+namespace quarrow::pictures {
 
 namespace {
 
@@ -287,4 +287,4 @@ std::string SavedText(const QString& path) {
   return "The picture has been saved successfully to " + ToUtf8(QDir::toNativeSeparators(path)) + " .";
 }
 
-}  // namespace quarrow::window
+}  // namespace quarrow::pictures
