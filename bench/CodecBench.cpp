@@ -7,6 +7,7 @@
 #include <string>
 
 #include "codec/Carrier.h"
+#include "codec/Frame.h"
 #include "codec/PasswordShift.h"
 
 namespace {

@@ -20,6 +20,7 @@
 
 #include "FakeServices.h"
 #include "codec/Carrier.h"
+#include "codec/Frame.h"
 #include "codec/CodePage.h"
 #include "codec/PasswordShift.h"
 #include "operations/Notices.h"

@@ -9,6 +9,7 @@
 
 #include "FakeServices.h"
 #include "codec/Carrier.h"
+#include "codec/Frame.h"
 #include "operations/Operations.h"
 
 namespace {

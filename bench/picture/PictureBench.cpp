@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "codec/Carrier.h"
+#include "codec/Frame.h"
 #include "codec/PasswordShift.h"
 #include "pictures/PictureFiles.h"
 #include "pictures/QImageSurface.h"

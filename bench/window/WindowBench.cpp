@@ -13,6 +13,7 @@
 #include <string>
 
 #include "codec/Carrier.h"
+#include "codec/Frame.h"
 #include "window/Dialogs.h"
 #include "window/Form1.h"
 #include "window/MessageText.h"

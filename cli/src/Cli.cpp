@@ -18,6 +18,7 @@
 #include "cli/TerminalServices.h"
 #include "cli/Text.h"
 #include "codec/Carrier.h"
+#include "codec/Frame.h"
 #include "operations/Operations.h"
 #include "pictures/PictureFiles.h"
 

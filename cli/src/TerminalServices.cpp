@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "cli/Text.h"
+#include "operations/Notices.h"
 
 namespace quarrow::cli {
 
@@ -47,11 +48,11 @@ TerminalServices::TerminalServices(QImage& picture, std::string message, Reporte
                                    std::string progress_label)
     : surface_(picture), message_(std::move(message)), reporter_(reporter), progress_label_(std::move(progress_label)) {}
 
-void TerminalServices::ShowMessage(std::string_view prompt, std::string_view title, operations::BoxIcon icon) {
-  const std::optional<operations::Notice> notice = IdentifyNotice(prompt, title, icon);
+void TerminalServices::ShowNotice(operations::Notice notice, const operations::NoticeDetail& detail) {
   const ExitStatus status = StatusOf(notice);
+  std::string prompt = operations::NoticeText(notice, detail).prompt;
   if (status == ExitStatus::Success) {
-    successes_.emplace_back(prompt);
+    successes_.push_back(std::move(prompt));
   } else {
     reporter_.Error(prompt);
   }

@@ -14,25 +14,6 @@ std::string ToBitText(std::int16_t v) {
   return t;
 }
 
-std::string PadLength(std::string_view t) {
-  const auto first = t.find_first_not_of(' ');
-  if (first == std::string_view::npos) return std::string(kLengthDigits, '0');
-  const auto last = t.find_last_not_of(' ');
-  std::string trimmed(t.substr(first, last - first + 1));
-  if (trimmed.size() < kLengthDigits) trimmed.insert(0, kLengthDigits - trimmed.size(), '0');
-  return trimmed;
-}
-
-std::string FrameMessage(std::string_view message) {
-  std::string framed;
-  framed.reserve(message.size() + kFramingLength);
-  framed += kStartMarker;
-  framed += PadLength(std::to_string(message.size()));
-  framed += message;
-  framed += kEndMarker;
-  return framed;
-}
-
 namespace {
 
 struct Place {

@@ -6,9 +6,6 @@ namespace quarrow::operations {
 
 namespace {
 
-constexpr const char* kErrorTitle = "Error !";
-constexpr const char* kOutcomeTitle = "Quarrow !";
-
 std::string CharacterList(const std::vector<char32_t>& characters) {
   std::string list;
   const std::size_t shown = characters.size() < kMaxListedCharacters ? characters.size() : kMaxListedCharacters;
@@ -25,30 +22,36 @@ std::string CharacterList(const std::vector<char32_t>& characters) {
 NoticeBox NoticeText(Notice notice, const NoticeDetail& detail) {
   switch (notice) {
     case Notice::FieldsBlank:
-      return {"Please fill in all the fields first !", kErrorTitle, BoxIcon::Information};
+      return {"Please fill in all the fields first !", std::string(kErrorTitle), BoxIcon::Information};
     case Notice::PasswordBlank:
-      return {"Please enter a password first !", kErrorTitle, BoxIcon::Information};
+      return {"Please enter a password first !", std::string(kErrorTitle), BoxIcon::Information};
     case Notice::NoPicture:
-      return {"Please select a picture first !", kErrorTitle, BoxIcon::Information};
+      return {"Please select a picture first !", std::string(kErrorTitle), BoxIcon::Information};
     case Notice::Unrepresentable:
-      return {"Sorry ! These characters cannot be used : " + CharacterList(detail.characters), kErrorTitle,
+      return {"Sorry ! These characters cannot be used : " + CharacterList(detail.characters), std::string(kErrorTitle),
+              BoxIcon::Information};
+    case Notice::PasswordUnrepresentable:
+      return {"Sorry ! The password holds characters that cannot be used.", std::string(kErrorTitle),
+              BoxIcon::Information};
+    case Notice::MessageHoldsEndMarker:
+      return {"Sorry ! The text cannot contain \"#end#\" or end with \"#end\" .", std::string(kErrorTitle),
               BoxIcon::Information};
     case Notice::MessageTooLong:
       return {"Sorry ! The message is " + std::to_string(detail.excess) +
                   " characters longer than the picture can hold !",
-              kErrorTitle, BoxIcon::Information};
+              std::string(kErrorTitle), BoxIcon::Information};
     case Notice::Hidden:
-      return {"The Message was hidden in the picture successfully !", kOutcomeTitle, BoxIcon::Information};
+      return {"The Message was hidden in the picture successfully !", std::string(kOutcomeTitle), BoxIcon::Information};
     case Notice::Retrieved:
-      return {"The Message was successfully retrieved from the picture !", kOutcomeTitle, BoxIcon::Information};
+      return {"The Message was successfully retrieved from the picture !", std::string(kOutcomeTitle), BoxIcon::Information};
     case Notice::NoHiddenMessage:
       return {"Sorry ! No Hidden message was found in the picture..\r\n"
               "Or maybe u have entered an incorrect password !",
-              kOutcomeTitle, BoxIcon::Information};
+              std::string(kOutcomeTitle), BoxIcon::Information};
     case Notice::UnexpectedFailure:
       break;
   }
-  return {"Sorry ! An unexpected error occurred.\r\nThe program will now close !", kOutcomeTitle,
+  return {"Sorry ! An unexpected error occurred.\r\nThe program will now close !", std::string(kOutcomeTitle),
           BoxIcon::Critical};
 }
 

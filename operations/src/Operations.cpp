@@ -4,14 +4,12 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
-#include <limits>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "codec/Carrier.h"
+#include "codec/Frame.h"
 #include "codec/CodePage.h"
 #include "codec/PasswordShift.h"
 #include "operations/Notices.h"
@@ -28,18 +26,6 @@ bool BlankAfterTrimmingSpaces(std::string_view text) { return text.find_first_no
 std::int64_t CharacterCount(std::string_view utf8) {
   return std::count_if(utf8.begin(), utf8.end(),
                        [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
-}
-
-// The refused characters of several texts, each once, in order of first
-// appearance across the texts as given.
-std::vector<char32_t> DistinctRefused(std::initializer_list<const std::vector<char32_t>*> lists) {
-  std::vector<char32_t> all;
-  for (const auto* list : lists) {
-    for (const char32_t ch : *list) {
-      if (std::find(all.begin(), all.end(), ch) == all.end()) all.push_back(ch);
-    }
-  }
-  return all;
 }
 
 // True when every byte is below 0x80. ASCII is its own code-page text, so a
@@ -70,34 +56,10 @@ CodeTable DecodeTable(int key) {
   return table;
 }
 
-// The expected count of a decoded header: the length field plus 5, or
-// nothing when the start marker is wrong, the field is not ten decimal
-// digits, or the count would not fit a signed 32-bit integer.
-std::optional<std::int32_t> ExpectedCount(std::string_view header) {
-  if (header.substr(0, codec::kStartMarker.size()) != codec::kStartMarker) return std::nullopt;
-  std::int64_t length = 0;
-  for (const char c : header.substr(codec::kStartMarker.size(), codec::kLengthDigits)) {
-    if (c < '0' || c > '9') return std::nullopt;
-    length = length * 10 + (c - '0');
-  }
-  constexpr std::int64_t kTail = static_cast<std::int64_t>(codec::kEndMarker.size());
-  if (length > std::numeric_limits<std::int32_t>::max() - kTail) return std::nullopt;
-  return static_cast<std::int32_t>(length + kTail);
-}
-
-bool EndsWithEndMarker(std::string_view text) {
-  const std::size_t n = text.size();
-  const std::size_t m = codec::kEndMarker.size();
-  return n >= m && std::memcmp(text.data() + (n - m), codec::kEndMarker.data(), m) == 0;
-}
-
 void Show(WindowServices& services, Notice notice, const NoticeDetail& detail = {}) {
-  const NoticeBox box = NoticeText(notice, detail);
-  services.ShowMessage(box.prompt, box.title, box.icon);
+  services.ShowNotice(notice, detail);
 }
 
-// The picture check of both commands: true when a picture is loaded; else
-// shows the no-picture box, starts Load Picture and gives false.
 // The progress bar as a walk steps it: a copy that can stay in registers,
 // handed to the window before each event pump and taken back after it, and
 // handed back for good when the walk's scope ends, by a fault too.
@@ -122,6 +84,8 @@ class WalkBar {
   WindowServices& services_;
 };
 
+// The picture check of both commands: true when a picture is loaded; else
+// shows the no-picture box, starts Load Picture and gives false.
 bool PictureCheck(WindowServices& services) {
   if (services.HasPicture()) return true;
   Show(services, Notice::NoPicture);
@@ -153,12 +117,15 @@ void Operations::RunHide() {
   std::int64_t length = 0;
   bool message_blank = false;
   std::vector<char32_t> message_refused;
+  bool reads_back_whole = true;
   {
     const std::string message = services_.MessageText();
     message_blank = BlankAfterTrimmingSpaces(message);
     if (IsAscii(message)) {
+      reads_back_whole = codec::ReadsBackWhole(message);
       framed = codec::FrameMessage(message);
     } else if (codec::CodePageResult codes = codec::ToCodePage(message); codes.ok()) {
+      reads_back_whole = codec::ReadsBackWhole(codes.codes);
       framed = codec::FrameMessage(codes.codes);
     } else {
       message_refused = std::move(codes.refused);
@@ -176,9 +143,17 @@ void Operations::RunHide() {
     Show(services_, Notice::FieldsBlank);
     return;
   }
-  if (!password_codes.ok() || !message_refused.empty()) {
-    Show(services_, Notice::Unrepresentable,
-         NoticeDetail::WithCharacters(DistinctRefused({&password_codes.refused, &message_refused})));
+  // The password's characters are never listed: that would show it.
+  if (!password_codes.ok()) {
+    Show(services_, Notice::PasswordUnrepresentable);
+    return;
+  }
+  if (!message_refused.empty()) {
+    Show(services_, Notice::Unrepresentable, NoticeDetail::WithCharacters(std::move(message_refused)));
+    return;
+  }
+  if (!reads_back_whole) {
+    Show(services_, Notice::MessageHoldsEndMarker);
     return;
   }
   if (!PictureCheck(services_)) return;
@@ -216,69 +191,35 @@ void Operations::RunUnhide() {
   }
   const codec::CodePageResult password_codes = codec::ToCodePage(password);
   if (!password_codes.ok()) {
-    Show(services_, Notice::Unrepresentable, NoticeDetail::WithCharacters(password_codes.refused));
+    Show(services_, Notice::PasswordUnrepresentable);
     return;
   }
   if (!PictureCheck(services_)) return;
   codec::PictureSurface& surface = services_.Surface();
   ProgressBarState& progress = services_.Progress();
   const CodeTable decode = DecodeTable(codec::PasswordKey(password_codes.codes));
-  const std::int64_t triples = codec::WholeTriples(surface);
 
   run_under_way_ = true;
   abandoned_ = false;
-  // The decoded text is written in place and grown in steps: to the header
-  // first, then to what the length field announces (the picture bounds it),
-  // then doubling should the message run on past it.
-  const auto limit = static_cast<std::size_t>(triples);
-  const auto header_length = static_cast<std::size_t>(codec::kHeaderLength);
-  std::string decoded;
-  std::size_t n = 0;
-  std::int32_t expected = 0;
-  double expected_count = 0;
-  bool header_accepted = false;
-  bool header_rejected = false;
-  bool end_seen = false;
+  codec::FrameReader frame(codec::WholeTriples(surface));
   {
     WalkBar walk(progress, services_);
     ProgressBarState& bar = walk.bar;
-    bool pixels_left = true;
     codec::CarrierReader reader(surface);
     std::uint8_t code = 0;
-    while (pixels_left && !end_seen && !header_rejected && !abandoned_ && n < limit) {
-      if (n == decoded.size()) {
-        const std::size_t want =
-            header_accepted ? std::max(2 * n, header_length + static_cast<std::size_t>(expected)) : header_length;
-        decoded.resize(std::min(want, limit));
+    while (!frame.Done() && reader.Next(code)) {
+      const codec::FrameReader::Step step = frame.Feed(decode[code]);
+      const bool accepted = step == codec::FrameReader::Step::Accepted;
+      // The bar is this run's while its Max is the count the run last set
+      // (0 until the header is accepted); a window that changes Max takes
+      // the bar back.
+      if (bar.max == (accepted ? 0.0 : static_cast<double>(frame.ExpectedCount()))) {
+        StepProgressWith(bar, walk);
+        if (abandoned_) break;
       }
-      char* const out = decoded.data();
-      const std::size_t size = decoded.size();
-      while (n < size) {
-        if (!reader.Next(code)) {
-          pixels_left = false;
-          break;
-        }
-        const char c = static_cast<char>(decode[code]);
-        out[n++] = c;
-        if (bar.max == expected_count) {
-          StepProgressWith(bar, walk);
-          if (abandoned_) break;
-        }
-        if (n == header_length) {
-          const std::optional<std::int32_t> count = ExpectedCount(std::string_view(out, n));
-          if (!count) {
-            header_rejected = true;
-            break;
-          }
-          expected = *count;
-          expected_count = static_cast<double>(expected);
-          header_accepted = true;
-          bar.max = expected_count;
-          bar.value = 0;
-        } else if (c == codec::kEndMarker.back() && EndsWithEndMarker(std::string_view(out, n))) {
-          end_seen = true;
-          break;
-        }
+      if (accepted) {
+        bar.max = static_cast<double>(frame.ExpectedCount());
+        bar.value = 0;
       }
     }
   }
@@ -286,12 +227,12 @@ void Operations::RunUnhide() {
 
   // Only a framed text closed by its end marker is a message; anything cut
   // short or shorter than the framing is reported as no message.
-  if (!end_seen || !header_accepted || n < static_cast<std::size_t>(codec::kFramingLength)) {
+  if (!frame.Complete()) {
     Show(services_, Notice::NoHiddenMessage);
-    if (header_accepted) progress.value = 0;
+    if (frame.ExpectedCount() > 0) progress.value = 0;
     return;
   }
-  const std::string_view message(decoded.data() + header_length, n - static_cast<std::size_t>(codec::kFramingLength));
+  const std::string_view message = frame.Message();
   if (IsAscii(message)) {
     services_.SetMessageText(message);
   } else {

@@ -220,35 +220,14 @@ TEST(CliInput, AskingWithoutATerminalAsksNothing) {
   EXPECT_EQ(pipe.Rest(), "secret\n");
 }
 
-TEST(CliOutcome, EveryNoticeIsRecognisedFromItsBox) {
-  std::vector<operations::NoticeDetail> details(3);
-  details[1].excess = 123456789;
-  details[1].characters = {U'\u65e5', U'\u672c'};
-  details[2].excess = 1;
-  for (char32_t c = U'\u0100'; c < U'\u0100' + 25; ++c) details[2].characters.push_back(c);
-  for (const Notice n : {Notice::FieldsBlank, Notice::PasswordBlank, Notice::NoPicture, Notice::Unrepresentable,
-                         Notice::MessageTooLong, Notice::Hidden, Notice::Retrieved, Notice::NoHiddenMessage,
-                         Notice::UnexpectedFailure}) {
-    for (const auto& detail : details) {
-      const operations::NoticeBox box = operations::NoticeText(n, detail);
-      SCOPED_TRACE(box.prompt);
-      EXPECT_EQ(IdentifyNotice(box.prompt, box.title, box.icon), n);
-    }
-  }
-  EXPECT_EQ(IdentifyNotice("Something else entirely", "Quarrow !", BoxIcon::Information), std::nullopt);
-  const operations::NoticeBox hidden = operations::NoticeText(Notice::Hidden);
-  EXPECT_EQ(IdentifyNotice(hidden.prompt, "Error !", hidden.icon), std::nullopt);
-  EXPECT_EQ(IdentifyNotice(hidden.prompt, hidden.title, BoxIcon::Critical), std::nullopt);
-}
-
 TEST(CliOutcome, OnlyTheTwoSuccessesSucceed) {
   for (const Notice n : {Notice::FieldsBlank, Notice::PasswordBlank, Notice::NoPicture, Notice::Unrepresentable,
-                         Notice::MessageTooLong, Notice::NoHiddenMessage, Notice::UnexpectedFailure}) {
+                         Notice::PasswordUnrepresentable, Notice::MessageHoldsEndMarker, Notice::MessageTooLong,
+                         Notice::NoHiddenMessage, Notice::UnexpectedFailure}) {
     EXPECT_EQ(StatusOf(n), ExitStatus::Refused);
   }
   EXPECT_EQ(StatusOf(Notice::Hidden), ExitStatus::Success);
   EXPECT_EQ(StatusOf(Notice::Retrieved), ExitStatus::Success);
-  EXPECT_EQ(StatusOf(std::nullopt), ExitStatus::Refused);
 }
 
 // What a Reporter wrote, through a pipe.
@@ -273,7 +252,7 @@ class CapturedReporter {
   std::optional<Reporter> reporter_;
 };
 
-TEST(CliServices, BoxesBecomeLinesAndDecideTheStatus) {
+TEST(CliServices, NoticesBecomeLinesAndDecideTheStatus) {
   struct Case {
     std::vector<Notice> shown;
     bool quiet;
@@ -294,7 +273,7 @@ TEST(CliServices, BoxesBecomeLinesAndDecideTheStatus) {
     std::string expected;
     for (const Notice n : c.shown) {
       const operations::NoticeBox box = operations::NoticeText(n);
-      services.ShowMessage(box.prompt, box.title, box.icon);
+      services.ShowNotice(n, {});
       if (!(c.quiet && StatusOf(n) == ExitStatus::Success)) expected += "quarrow-cli: " + OneLine(box.prompt) + "\n";
     }
     EXPECT_EQ(services.Status(), c.status);
@@ -309,7 +288,7 @@ TEST(CliServices, ClosingTheWindowOrAskingForACommandFailsTheRun) {
   for (int way = 0; way < 3; ++way) {
     CapturedReporter captured(false, false);
     TerminalServices services(picture, "", captured.reporter(), "hiding");
-    services.ShowMessage(hidden.prompt, hidden.title, hidden.icon);
+    services.ShowNotice(Notice::Hidden, {});
     if (way == 0) services.RunCommand(operations::Command::LoadPicture);
     if (way == 1) services.CloseWindow();
     if (way == 2) services.EndProgram();
@@ -328,7 +307,7 @@ TEST(CliServices, ProgressLineOnlyOnATerminalAndOnlyWhenThePercentChanges) {
       services.PumpEvents();
     }
     const operations::NoticeBox hidden = operations::NoticeText(Notice::Hidden);
-    services.ShowMessage(hidden.prompt, hidden.title, hidden.icon);
+    services.ShowNotice(Notice::Hidden, {});
     services.ReportSuccesses();
     const std::string line = "quarrow-cli: " + hidden.prompt + "\n";
     EXPECT_EQ(captured.Written(), terminal ? "\rquarrow-cli: hiding 0%\rquarrow-cli: hiding 50%"

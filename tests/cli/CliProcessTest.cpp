@@ -18,9 +18,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "FakeServices.h"
 #include "cli/Text.h"
 #include "codec/Carrier.h"
 #include "operations/Notices.h"
@@ -60,35 +62,22 @@ std::string NoticeLine(Notice n, const operations::NoticeDetail& d = {}) {
 }
 std::string Str(const QByteArray& bytes) { return bytes.toStdString(); }
 
-// Window services for the test's own Hide and UnHide runs through the
-// operations, over a picture in memory.
-class FakeServices final : public operations::WindowServices {
- public:
-  FakeServices(QImage& image, std::string password, std::string message)
-      : surface_(image), password_(std::move(password)), message_(std::move(message)) {}
-  std::string PasswordText() override { return password_; }
-  std::string MessageText() override { return message_; }
-  void SetMessageText(std::string_view utf8) override { message_.assign(utf8); }
-  codec::PictureSurface& Surface() override { return surface_; }
-  bool HasPicture() override { return true; }
-  operations::ProgressBarState& Progress() override { return progress_; }
-  void ShowMessage(std::string_view prompt, std::string_view, operations::BoxIcon) override {
-    prompts.emplace_back(prompt);
-  }
-  void PumpEvents() override {}
-  void RunCommand(operations::Command) override { ADD_FAILURE() << "no command expected"; }
-  void CloseWindow() override { ADD_FAILURE() << "no close expected"; }
-  void EndProgram() override { ADD_FAILURE() << "no end expected"; }
+// The kit's window services over a picture in memory, for the test's own
+// Hide and UnHide runs through the operations.
+std::unique_ptr<fakes::FakeServices> ServicesOver(QImage& image, std::string password, std::string message) {
+  auto services = std::make_unique<fakes::FakeServices>();
+  services->Install(std::make_unique<pictures::QImageSurface>(image));
+  services->password = std::move(password);
+  services->message = std::move(message);
+  return services;
+}
 
-  const std::string& Message() const { return message_; }
-  std::vector<std::string> prompts;
-
- private:
-  pictures::QImageSurface surface_;
-  std::string password_;
-  std::string message_;
-  operations::ProgressBarState progress_;
-};
+// The notices a run showed, in order.
+std::vector<Notice> Notices(const fakes::FakeServices& services) {
+  std::vector<Notice> notices;
+  for (const fakes::BoxRecord& box : services.Boxes()) notices.push_back(box.notice);
+  return notices;
+}
 
 // A picture whose channels vary, so every low bit is exercised.
 QImage Picture(int width, int height) {
@@ -127,10 +116,10 @@ class CliProcess : public testing::Test {
   std::string UnhideThroughWindow(const QString& path, const std::string& password) const {
     pictures::LoadedPicture loaded = pictures::LoadPicture(path);
     EXPECT_EQ(loaded.error, pictures::LoadError::None);
-    FakeServices services(loaded.image, password, "left over");
-    operations::Operations(services).UnhideMessage();
-    EXPECT_EQ(services.prompts, std::vector<std::string>{operations::NoticeText(Notice::Retrieved).prompt});
-    return services.Message();
+    const auto services = ServicesOver(loaded.image, password, "left over");
+    operations::Operations(*services).UnhideMessage();
+    EXPECT_EQ(Notices(*services), std::vector<Notice>{Notice::Retrieved});
+    return services->message;
   }
 
   QTemporaryDir dir_;
@@ -213,9 +202,9 @@ TEST_F(CliProcess, PicturesThatCannotBeReadAreStatus3WithTheLoadError) {
 TEST_F(CliProcess, WindowHidesCliUnhidesByteForByte) {
   const std::string message = "  Caf\xc3\xa9 \xe2\x82\xac 12\r\nsecond line\r\n\r\nlone\rcr\t#start# ";
   QImage image = Picture(101, 37);  // rows not a multiple of 3: triples cross row ends
-  FakeServices services(image, kPassword, message);
-  operations::Operations(services).HideMessage();
-  ASSERT_EQ(services.prompts, std::vector<std::string>{operations::NoticeText(Notice::Hidden).prompt});
+  const auto services = ServicesOver(image, kPassword, message);
+  operations::Operations(*services).HideMessage();
+  ASSERT_EQ(Notices(*services), std::vector<Notice>{Notice::Hidden});
   const QString saved = Path("by window.bmp");
   ASSERT_EQ(pictures::SavePicture(image, saved), pictures::SaveError::None);
 

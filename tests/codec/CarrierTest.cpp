@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "codec/Carrier.h"
+#include "codec/Frame.h"
 #include "codec/PasswordShift.h"
 
 namespace quarrow::codec {
@@ -55,20 +56,6 @@ TEST(CarrierTest, ToBitText) {
       {0, "00000000"}, {1, "00000001"}, {65, "01000001"}, {128, "10000000"},
       {255, "11111111"}, {256, "100000000"}, {-5, "00000000"}};
   for (const auto& [v, text] : cases) EXPECT_EQ(ToBitText(static_cast<std::int16_t>(v)), text) << v;
-}
-
-TEST(CarrierTest, PadLength) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {" 5", "0000000005"}, {"", "0000000000"}, {"  42  ", "0000000042"}, {"1234567890", "1234567890"},
-      {"12345678901", "12345678901"}, {"\t7", "00000000\t7"}, {"   ", "0000000000"}};
-  for (const auto& [in, out] : cases) EXPECT_EQ(PadLength(in), out) << '"' << in << '"';
-}
-
-TEST(CarrierTest, FrameMessage) {
-  EXPECT_EQ(FrameMessage(""), "#start#0000000000#end#");
-  EXPECT_EQ(FrameMessage("Hi"), "#start#0000000002Hi#end#");
-  EXPECT_EQ(FrameMessage("\r\n"), "#start#0000000002\r\n#end#");
-  EXPECT_EQ(FrameMessage(std::string(1234, 'x')).substr(0, 17), "#start#0000001234");
 }
 
 TEST(CarrierTest, ChannelFunctions) {

@@ -223,22 +223,30 @@ TEST_F(HideTest, RefusesCharactersOutsideTheCodePageBeforeAnyPixel) {
   const std::string emoji = "\xF0\x9F\x98\x80";  // U+1F600
   std::string greek25;
   for (char32_t ch = 0x03B1; ch < 0x03B1 + 25; ++ch) greek25 += codec::Utf8Of(ch);
-  std::string greek20_list, greek20;
-  for (char32_t ch = 0x03B1; ch < 0x03B1 + 20; ++ch) {
-    greek20 += codec::Utf8Of(ch);
-    greek20_list += (greek20_list.empty() ? "" : " ") + codec::Utf8Of(ch);
+  std::string greek20;
+  std::vector<char32_t> greek20_chars, greek25_chars;
+  for (char32_t ch = 0x03B1; ch < 0x03B1 + 25; ++ch) {
+    if (ch < 0x03B1 + 20) {
+      greek20 += codec::Utf8Of(ch);
+      greek20_chars.push_back(ch);
+    }
+    greek25_chars.push_back(ch);
   }
   struct Case {
-    std::string password, message, listed;
+    std::string password, message;
+    Notice notice;
+    std::vector<char32_t> listed;
     double max;
   };
-  const std::string prefix = "Sorry ! These characters cannot be used : ";
   const std::vector<Case> cases = {
-      {"pw", "a" + omega + "b" + emoji + omega, omega + " " + emoji, 27},
-      {"p" + emoji + "w", "x" + omega + emoji, emoji + " " + omega, 25},
-      {"pw", greek20 + greek20, greek20_list, 62},
-      {"pw", greek25, greek20_list + " ...", 47},
-      {"pw", "\xE2\x82\xAC caf\xC3\xA9 " + omega, omega, 30},  // euro sign and e acute are in the page
+      {"pw", "a" + omega + "b" + emoji + omega, Notice::Unrepresentable, {U'\u03A9', U'\U0001F600'}, 27},
+      // The password's characters are never listed, whatever the message holds.
+      {"p" + emoji + "w", "x" + omega + emoji, Notice::PasswordUnrepresentable, {}, 25},
+      {"p" + emoji + "w", "plain", Notice::PasswordUnrepresentable, {}, 27},
+      {"pw", greek20 + greek20, Notice::Unrepresentable, greek20_chars, 62},
+      {"pw", greek25, Notice::Unrepresentable, greek25_chars, 47},
+      // the euro sign and e acute are in the page
+      {"pw", "\xE2\x82\xAC caf\xC3\xA9 " + omega, Notice::Unrepresentable, {U'\u03A9'}, 30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -249,9 +257,7 @@ TEST_F(HideTest, RefusesCharactersOutsideTheCodePageBeforeAnyPixel) {
     s.message = c.message;
     o.HideMessage();
     ASSERT_EQ(s.Kinds(), std::vector<CallKind>{CallKind::Box});
-    EXPECT_EQ(s.calls[0].box.prompt, prefix + c.listed);
-    EXPECT_EQ(s.calls[0].box.title, "Error !");
-    EXPECT_EQ(s.calls[0].box.icon, BoxIcon::Information);
+    ExpectBox(s.calls[0].box, Expected(c.notice, operations::NoticeDetail::WithCharacters(c.listed)));
     EXPECT_EQ(static_cast<const MemorySurface&>(s.Surface()).Words(), before.Words());
     EXPECT_EQ(s.progress.max, c.max);
     EXPECT_EQ(s.progress.value, 0);
@@ -263,7 +269,51 @@ TEST_F(HideTest, UnrepresentableCharactersComeBeforeThePictureCheck) {
   services.message = "\xCE\xA9";
   ops.HideMessage();
   ASSERT_EQ(services.Kinds(), std::vector<CallKind>{CallKind::Box});
-  EXPECT_EQ(services.calls[0].box.prompt, "Sorry ! These characters cannot be used : \xCE\xA9");
+  ExpectBox(services.calls[0].box, Expected(Notice::Unrepresentable, operations::NoticeDetail::WithCharacters({U'\u03A9'})));
+}
+
+TEST_F(HideTest, RefusesAMessageThatWouldComeBackCutBeforeAnyPixel) {
+  // Reading stops at the first end marker: one inside the message, or one
+  // that a trailing "#end" makes with the real marker, would cut it short.
+  for (const std::string message : {"a#end#b", "#end#", "ends with #end", "#end", "caf\xC3\xA9 #end"}) {
+    SCOPED_TRACE(message);
+    FakeServices s;
+    operations::Operations o(s);
+    const MemorySurface before = s.Install(PatternSurface(40, 40));
+    s.password = "pw";
+    s.message = message;
+    o.HideMessage();
+    ASSERT_EQ(s.Kinds(), std::vector<CallKind>{CallKind::Box});
+    ExpectBox(s.calls[0].box, Expected(Notice::MessageHoldsEndMarker));
+    EXPECT_EQ(static_cast<const MemorySurface&>(s.Surface()).Words(), before.Words());
+  }
+  // Characters come first: a message with both gets the characters notice.
+  services.password = "pw";
+  services.message = "\xCE\xA9#end#";
+  ops.HideMessage();
+  ASSERT_EQ(services.Boxes().size(), 1u);
+  EXPECT_EQ(services.Boxes()[0].notice, Notice::Unrepresentable);
+}
+
+TEST_F(HideTest, MessagesNearTheEndMarkerStillRoundTrip) {
+  for (const std::string message : {"#", "#e", "#en", "end#", "#en#", "x#end", "#endx", "##en#d", "#end #"}) {
+    SCOPED_TRACE(message);
+    const bool refused = message == "x#end";
+    FakeServices s;
+    operations::Operations o(s);
+    s.Install(PatternSurface(40, 40));
+    s.password = "pw";
+    s.message = message;
+    o.HideMessage();
+    ASSERT_EQ(s.Boxes().size(), 1u);
+    EXPECT_EQ(s.Boxes()[0].notice, refused ? Notice::MessageHoldsEndMarker : Notice::Hidden);
+    if (refused) continue;
+    s.ClearRecords();
+    o.UnhideMessage();
+    ASSERT_EQ(s.Boxes().size(), 1u);
+    EXPECT_EQ(s.Boxes()[0].notice, Notice::Retrieved);
+    EXPECT_EQ(s.message, message);
+  }
 }
 
 TEST_F(HideTest, FaultsTakeTheUnexpectedFailurePath) {

@@ -57,10 +57,8 @@ TEST(UnhideTest, RefusesAPasswordOutsideTheCodePageBeforeThePictureCheck) {
     scene.services.password = " p\xCE\xA9 \xF0\x9F\x98\x80\xCE\xA9";
     scene.ops.UnhideMessage();
     ASSERT_EQ(scene.services.Kinds(), std::vector<CallKind>{CallKind::Box});
-    ExpectBox(scene.services.calls[0].box,
-              Expected(Notice::Unrepresentable, operations::NoticeDetail::WithCharacters({U'\u03A9', U'\U0001F600'})));
-    EXPECT_EQ(scene.services.calls[0].box.prompt,
-              "Sorry ! These characters cannot be used : \xCE\xA9 \xF0\x9F\x98\x80");
+    // The password's characters are never shown.
+    ExpectBox(scene.services.calls[0].box, Expected(Notice::PasswordUnrepresentable));
     EXPECT_EQ(surface.PixelsRead(), 0);
     EXPECT_EQ(scene.services.message, "");
   }

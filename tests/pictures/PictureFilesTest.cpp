@@ -24,6 +24,7 @@
 
 #include "PictureFixtures.h"
 #include "codec/Carrier.h"
+#include "codec/Frame.h"
 #include "pictures/PictureFiles.h"
 
 namespace quarrow::pictures {

@@ -11,6 +11,7 @@
 
 #include "FakeServices.h"
 #include "codec/Carrier.h"
+#include "codec/Frame.h"
 #include "codec/CodePage.h"
 #include "operations/Notices.h"
 #include "operations/Operations.h"

@@ -11,6 +11,7 @@
 #include "PictureFixtures.h"
 #include "RobustnessSupport.h"
 #include "codec/Carrier.h"
+#include "codec/Frame.h"
 #include "pictures/PictureFiles.h"
 #include "pictures/QImageSurface.h"
 

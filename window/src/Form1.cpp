@@ -21,6 +21,7 @@
 
 #include "FormServices.h"
 #include "codec/Carrier.h"
+#include "codec/Frame.h"
 #include "window/Artwork.h"
 #include "window/CommandStrip.h"
 #include "window/FormTexts.h"

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
+#include "operations/Notices.h"
 #include "window/Form1.h"
 #include "window/MessageText.h"
 #include "window/Viewport.h"
@@ -26,9 +27,9 @@ bool FormServices::HasPicture() { return form_.viewport_->HasPicture(); }
 
 operations::ProgressBarState& FormServices::Progress() { return form_.progress_; }
 
-void FormServices::ShowMessage(std::string_view prompt, std::string_view title, operations::BoxIcon icon) {
-  form_.ShowBox(QString::fromUtf8(prompt.data(), static_cast<qsizetype>(prompt.size())),
-                QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), icon);
+void FormServices::ShowNotice(operations::Notice notice, const operations::NoticeDetail& detail) {
+  const operations::NoticeBox box = operations::NoticeText(notice, detail);
+  form_.ShowBox(QString::fromStdString(box.prompt), QString::fromStdString(box.title), box.icon);
 }
 
 void FormServices::PumpEvents() {

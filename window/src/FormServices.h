@@ -22,7 +22,8 @@ class FormServices final : public operations::WindowServices {
   codec::PictureSurface& Surface() override;
   bool HasPicture() override;
   operations::ProgressBarState& Progress() override;
-  void ShowMessage(std::string_view prompt, std::string_view title, operations::BoxIcon icon) override;
+  // The notice's box, with its text from the notices' text table.
+  void ShowNotice(operations::Notice notice, const operations::NoticeDetail& detail) override;
   // Shows the progress bar's state and handles pending events, at most once
   // per kPumpInterval: a run asks every 100 characters, which for a long
   // message is far more often than the screen can change; asking sooner

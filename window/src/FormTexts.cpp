@@ -2,7 +2,17 @@
 
 #include <QStringList>
 
+#include "operations/Notices.h"
+
 namespace quarrow::window {
+
+namespace {
+
+QString TitleText(std::string_view title) {
+  return QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
+}
+
+}  // namespace
 
 QString CaptionText() {
   return QStringLiteral(" Quarrow !") + QString(61, u' ') + QStringLiteral("Developed by : Tavrel ");
@@ -22,14 +32,14 @@ QString AboutText() {
   return lines.join(QStringLiteral("\r\n"));
 }
 
-QString AboutTitle() { return QStringLiteral("About !"); }
+QString AboutTitle() { return TitleText(operations::kAboutTitle); }
 
 QString FarewellText() {
   return QStringLiteral("Thanks for using \"QUARROW !\"\r\nSend me your feedbacks about this software.");
 }
 
-QString ProductTitle() { return QStringLiteral("Quarrow !"); }
-QString ErrorTitle() { return QStringLiteral("Error !"); }
+QString ProductTitle() { return TitleText(operations::kOutcomeTitle); }
+QString ErrorTitle() { return TitleText(operations::kErrorTitle); }
 QString NoPictureText() { return QStringLiteral("No Picture is selected !"); }
 
 QString CapacityText(std::int64_t capacity) {

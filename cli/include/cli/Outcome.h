@@ -1,11 +1,7 @@
 #pragma once
 // The one place where what Hide and UnHide reported becomes the exit status.
 
-#include <optional>
-#include <string_view>
-
-#include "operations/Notices.h"
-#include "operations/WindowServices.h"
+#include "operations/Notice.h"
 
 namespace quarrow::cli {
 
@@ -16,14 +12,7 @@ enum class ExitStatus : int {
   FileError = 3,  // a file could not be read or written
 };
 
-// Which notice a box shows, recognised by its title, icon and prompt (the
-// prompt's varying part, an excess or a list of characters, may be anything).
-// nullopt for a box that is none of them.
-std::optional<operations::Notice> IdentifyNotice(std::string_view prompt, std::string_view title,
-                                                 operations::BoxIcon icon);
-
-// Success for Hidden and Retrieved; Refused for every other notice and for a
-// box that is no notice.
-ExitStatus StatusOf(std::optional<operations::Notice> notice);
+// Success for Hidden and Retrieved; Refused for every other notice.
+ExitStatus StatusOf(operations::Notice notice);
 
 }  // namespace quarrow::cli

@@ -53,7 +53,8 @@ class TerminalServices final : public operations::WindowServices {
   codec::PictureSurface& Surface() override { return surface_; }
   bool HasPicture() override { return true; }
   operations::ProgressBarState& Progress() override { return progress_; }
-  void ShowMessage(std::string_view prompt, std::string_view title, operations::BoxIcon icon) override;
+  // Failures are told at once, as a line; successes wait (ReportSuccesses).
+  void ShowNotice(operations::Notice notice, const operations::NoticeDetail& detail) override;
   void PumpEvents() override;
   void RunCommand(operations::Command command) override;
   void CloseWindow() override { failed_ = true; }

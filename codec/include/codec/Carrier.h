@@ -1,10 +1,9 @@
 #pragma once
 // The carrier layout: how a framed text sits in the lowest bits of a picture.
 //
-// Framed text: "#start#", the message length as 10 decimal digits, the
-// message, "#end#". Character k is stored in pixels 3k, 3k+1, 3k+2 (pixel
-// index p = y * width + x, so a triple may run across a row end): its bits,
-// most significant first, become the lowest bits of red, green, blue of the
+// Character k of a framed text (see Frame.h) is stored in pixels 3k, 3k+1,
+// 3k+2 (pixel index p = y * width + x, so a triple may run across a row end):
+// its bits, most significant first, become the lowest bits of red, green, blue of the
 // first pixel, red, green, blue of the second, red and green of the third;
 // the third pixel's blue lowest bit is cleared. Upper bits never change.
 //
@@ -19,21 +18,9 @@
 
 namespace quarrow::codec {
 
-inline constexpr std::string_view kStartMarker = "#start#";
-inline constexpr std::string_view kEndMarker = "#end#";
-inline constexpr int kLengthDigits = 10;
-// Characters of framing around a message: start marker, length, end marker.
-inline constexpr int kFramingLength = 22;
-// Characters of the header: start marker and length field.
-inline constexpr int kHeaderLength = 17;
-
 // v as binary digits, most significant first, padded with "0" on the left to
 // 8 digits; 0 and below give "00000000"; 256 and above give more digits.
 std::string ToBitText(std::int16_t v);
-
-// t without leading and trailing spaces (code 32 only), padded on the left
-// with "0" to 10 characters; a longer text comes back trimmed, not cut.
-std::string PadLength(std::string_view t);
 
 constexpr std::int32_t RedOf(Colour c) { return c & 0xFF; }
 constexpr std::int32_t GreenOf(Colour c) { return (c & 0xFF00) / 256; }
@@ -41,13 +28,6 @@ constexpr std::int32_t BlueOf(Colour c) { return (c & 0xFF0000) / 65536; }
 constexpr std::int32_t RedEven(Colour c) { return RedOf(c) & ~1; }
 constexpr std::int32_t GreenEven(Colour c) { return GreenOf(c) & ~1; }
 constexpr std::int32_t BlueEven(Colour c) { return BlueOf(c) & ~1; }
-
-// "#start#" + PadLength(decimal length) + message + "#end#".
-std::string FrameMessage(std::string_view message);
-
-// Message characters a surface of pixel_count pixels can carry:
-// floor(pixel_count / 3) - 22, negative below 66 pixels.
-constexpr std::int64_t Capacity(std::int64_t pixel_count) { return pixel_count / 3 - kFramingLength; }
 
 // Whole pixel triples of the surface: the positions it can hold. 0 for an
 // empty surface; no overflow for any size.

@@ -1,39 +1,20 @@
 #pragma once
-// Every outcome Hide and UnHide report, and the one place that turns an
-// outcome into the text, title and icon of its box.
+// The one text table of Hide's and UnHide's notices: the text, title and
+// icon of the box each notice shows. The window's services show it; the
+// command line prints its text.
 
-#include <cstddef>
-#include <cstdint>
 #include <string>
-#include <utility>
-#include <vector>
+#include <string_view>
 
+#include "operations/Notice.h"
 #include "operations/WindowServices.h"
 
 namespace quarrow::operations {
 
-enum class Notice {
-  FieldsBlank,        // Hide: password or message blank after trimming spaces
-  PasswordBlank,      // UnHide: password blank after trimming spaces
-  NoPicture,          // Hide, UnHide: nothing loaded yet
-  Unrepresentable,    // characters outside the code page
-  MessageTooLong,     // Hide: the framed text does not fit; detail: excess
-  Hidden,             // Hide succeeded
-  Retrieved,          // UnHide succeeded
-  NoHiddenMessage,    // UnHide: no well-formed framed text for this password
-  UnexpectedFailure,  // Hide, UnHide: a fault of the surface or the window
-};
-
-struct NoticeDetail {
-  std::int64_t excess = 0;           // MessageTooLong
-  std::vector<char32_t> characters;  // Unrepresentable, distinct, in order of first appearance
-
-  static NoticeDetail WithExcess(std::int64_t excess) { return {excess, {}}; }
-  static NoticeDetail WithCharacters(std::vector<char32_t> characters) { return {0, std::move(characters)}; }
-};
-
-// Unrepresentable lists at most this many characters, then " ...".
-inline constexpr std::size_t kMaxListedCharacters = 20;
+// The titles of the boxes, each defined here once.
+inline constexpr std::string_view kErrorTitle = "Error !";
+inline constexpr std::string_view kOutcomeTitle = "Quarrow !";
+inline constexpr std::string_view kAboutTitle = "About !";
 
 struct NoticeBox {
   std::string prompt;  // UTF-8, CR LF line breaks
@@ -41,7 +22,6 @@ struct NoticeBox {
   BoxIcon icon;
 };
 
-// The box for an outcome: every user text of Hide and UnHide comes from here.
 NoticeBox NoticeText(Notice notice, const NoticeDetail& detail = {});
 
 }  // namespace quarrow::operations

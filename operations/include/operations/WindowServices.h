@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "codec/Surface.h"
+#include "operations/Notice.h"
 
 namespace quarrow::operations {
 
@@ -47,9 +48,9 @@ class WindowServices {
   // between pumps these numbers may lag behind the walk.
   virtual ProgressBarState& Progress() = 0;
 
-  // A modal box with an OK button; returns when dismissed. prompt uses CR LF
-  // for a line break.
-  virtual void ShowMessage(std::string_view prompt, std::string_view title, BoxIcon icon) = 0;
+  // Tells the user the outcome (a modal box with an OK button in the window);
+  // returns when dismissed.
+  virtual void ShowNotice(Notice notice, const NoticeDetail& detail) = 0;
   // Handles all pending window events, then returns.
   virtual void PumpEvents() = 0;
   // Runs a command of the strip as if the user had chosen it.

@@ -1,5 +1,7 @@
 #pragma once
-// The main window's own texts, all in one place. Line breaks are CR LF.
+// The main window's own texts; the notices of Hide and UnHide have theirs in
+// operations/Notices.h, the picture files' in pictures/PictureFiles.h. Line
+// breaks are CR LF.
 
 #include <QString>
 #include <cstdint>

@@ -19,8 +19,11 @@ using operations::BoxIcon;
 using operations::Command;
 using operations::ProgressBarState;
 
-// One box as shown, with the progress bar as it stood while it was open.
+// One notice as shown, with its box's text from the text table and the
+// progress bar as it stood while it was open.
 struct BoxRecord {
+  operations::Notice notice = operations::Notice::UnexpectedFailure;
+  operations::NoticeDetail detail;
   std::string prompt;
   std::string title;
   BoxIcon icon = BoxIcon::Information;
@@ -57,7 +60,7 @@ class FakeServices : public operations::WindowServices {
   codec::PictureSurface& Surface() override { return *surface_; }
   bool HasPicture() override { return has_picture_; }
   ProgressBarState& Progress() override { return progress; }
-  void ShowMessage(std::string_view prompt, std::string_view title, BoxIcon icon) override;
+  void ShowNotice(operations::Notice notice, const operations::NoticeDetail& detail) override;
   void PumpEvents() override;
   void RunCommand(Command command) override;
   void CloseWindow() override;

@@ -5,6 +5,7 @@
 
 #include "codec/Carrier.h"
 #include "codec/PasswordShift.h"
+#include "operations/Notices.h"
 
 namespace quarrow::fakes {
 
@@ -20,8 +21,10 @@ void FakeServices::SetMessageText(std::string_view utf8) {
   message_sets.emplace_back(utf8);
 }
 
-void FakeServices::ShowMessage(std::string_view prompt, std::string_view title, BoxIcon icon) {
-  Call call{CallKind::Box, {std::string(prompt), std::string(title), icon, progress.max, progress.value}};
+void FakeServices::ShowNotice(operations::Notice notice, const operations::NoticeDetail& detail) {
+  operations::NoticeBox box = operations::NoticeText(notice, detail);
+  Call call{CallKind::Box,
+            {notice, detail, std::move(box.prompt), std::move(box.title), box.icon, progress.max, progress.value}};
   calls.push_back(call);
   if (on_box) on_box(call.box);
 }

@@ -1,0 +1,38 @@
+#pragma once
+// Every outcome Hide and UnHide report, as values: which notice, and its
+// details. The services turn a notice into a box (the window) or a line and
+// an exit status (the command line); operations/Notices.h holds the texts.
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace quarrow::operations {
+
+enum class Notice {
+  FieldsBlank,              // Hide: password or message blank after trimming spaces
+  PasswordBlank,            // UnHide: password blank after trimming spaces
+  NoPicture,                // Hide, UnHide: nothing loaded yet
+  Unrepresentable,          // the message holds characters outside the code page; detail: characters
+  PasswordUnrepresentable,  // the password does; its characters are never listed
+  MessageHoldsEndMarker,    // Hide: UnHide would stop early inside the message
+  MessageTooLong,           // Hide: the framed text does not fit; detail: excess
+  Hidden,                   // Hide succeeded
+  Retrieved,                // UnHide succeeded
+  NoHiddenMessage,          // UnHide: no well-formed framed text for this password
+  UnexpectedFailure,        // Hide, UnHide: a fault of the surface or the window
+};
+
+struct NoticeDetail {
+  std::int64_t excess = 0;           // MessageTooLong
+  std::vector<char32_t> characters;  // Unrepresentable, distinct, in order of first appearance
+
+  static NoticeDetail WithExcess(std::int64_t excess) { return {excess, {}}; }
+  static NoticeDetail WithCharacters(std::vector<char32_t> characters) { return {0, std::move(characters)}; }
+};
+
+// Unrepresentable lists at most this many characters, then " ...".
+inline constexpr std::size_t kMaxListedCharacters = 20;
+
+}  // namespace quarrow::operations
