@@ -146,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   services.message = "left from before";
   operations::Operations(services).UnhideMessage();
 
-  if (services.calls.size() != 1 || services.calls.front().kind != fakes::CallKind::Box) {
+  if (services.calls.size() != 1 || services.calls.front().kind != fakes::CallKind::Notice) {
     Fail("the run did not end with exactly one box");
   }
   const std::string& prompt = services.calls.front().box.prompt;

@@ -45,7 +45,7 @@ void BM_OperationsHideLargest(benchmark::State& state) {
     ops.HideMessage();
     benchmark::ClobberMemory();
   }
-  const auto boxes = services->Boxes();
+  const auto boxes = services->Notices();
   if (boxes.size() != 1 || boxes[0].title != "Quarrow !" || services->pumps != 40000) {
     state.SkipWithError("Hide did not complete");
   }

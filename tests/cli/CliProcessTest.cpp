@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "FakeServices.h"
+#include "PictureFixtures.h"
 #include "cli/Text.h"
 #include "codec/Carrier.h"
 #include "operations/Notices.h"
@@ -75,20 +76,12 @@ std::unique_ptr<fakes::FakeServices> ServicesOver(QImage& image, std::string pas
 // The notices a run showed, in order.
 std::vector<Notice> Notices(const fakes::FakeServices& services) {
   std::vector<Notice> notices;
-  for (const fakes::BoxRecord& box : services.Boxes()) notices.push_back(box.notice);
+  for (const fakes::NoticeRecord& box : services.Notices()) notices.push_back(box.notice);
   return notices;
 }
 
-// A picture whose channels vary, so every low bit is exercised.
-QImage Picture(int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb((x * 37 + y) & 255, (y * 53 + x * 3) & 255, (x ^ y) & 255));
-  }
-  return image;
-}
 
-class CliProcess : public testing::Test {
+class CliProcess : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
 
@@ -137,7 +130,7 @@ TEST_F(CliProcess, HelpAndVersionGoToStandardOutput) {
 }
 
 TEST_F(CliProcess, WrongUsageIsStatus2WithOneLine) {
-  const QString picture = WritePicture("p.bmp", Picture(30, 30));
+  const QString picture = WritePicture("p.bmp", testing::NoiseImage(30, 30, 7));
   const QString message = WriteFile("m.txt", "hello");
   const QString password = PasswordFile();
   const std::vector<QStringList> cases = {
@@ -170,9 +163,9 @@ TEST_F(CliProcess, CapacityOfLoadedPictures) {
     std::string printed;
   };
   const std::vector<Case> cases = {
-      {"a.png", Picture(640, 480), nullptr, "102378\n"},
-      {"b.bmp", Picture(1, 1), nullptr, "-22\n"},
-      {"c.tif", Picture(31, 10), "TIFF", "81\n"},  // read through an image plugin
+      {"a.png", testing::NoiseImage(640, 480, 7), nullptr, "102378\n"},
+      {"b.bmp", testing::NoiseImage(1, 1, 7), nullptr, "-22\n"},
+      {"c.tif", testing::NoiseImage(31, 10, 7), "TIFF", "81\n"},  // read through an image plugin
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.toStdString());
@@ -201,7 +194,7 @@ TEST_F(CliProcess, PicturesThatCannotBeReadAreStatus3WithTheLoadError) {
 
 TEST_F(CliProcess, WindowHidesCliUnhidesByteForByte) {
   const std::string message = "  Caf\xc3\xa9 \xe2\x82\xac 12\r\nsecond line\r\n\r\nlone\rcr\t#start# ";
-  QImage image = Picture(101, 37);  // rows not a multiple of 3: triples cross row ends
+  QImage image = testing::NoiseImage(101, 37, 7);  // rows not a multiple of 3: triples cross row ends
   const auto services = ServicesOver(image, kPassword, message);
   operations::Operations(*services).HideMessage();
   ASSERT_EQ(Notices(*services), std::vector<Notice>{Notice::Hidden});
@@ -220,7 +213,7 @@ TEST_F(CliProcess, WindowHidesCliUnhidesByteForByte) {
 }
 
 TEST_F(CliProcess, CliHidesWindowUnhidesWithProgramLineBreaks) {
-  const QString cover = WritePicture("cover.png", Picture(64, 48));
+  const QString cover = WritePicture("cover.png", testing::NoiseImage(64, 48, 7));
   const QByteArray typed = "first\nsecond\r\nthird \xc3\xbf\xe2\x80\x9c\n";
   const QString output = Path("hidden picture");  // gets ".bmp"
   const Result r = RunCli({"hide", cover, output, "--message-file", WriteFile("m.txt", typed), "--password-file",
@@ -230,11 +223,11 @@ TEST_F(CliProcess, CliHidesWindowUnhidesWithProgramLineBreaks) {
   EXPECT_EQ(Str(r.err), NoticeLine(Notice::Hidden) + Line(pictures::SavedText(output + ".bmp")));
   EXPECT_EQ(UnhideThroughWindow(output + ".bmp", kPassword), ToProgramLineBreaks(typed.toStdString()));
   // The picture itself is untouched, and only the hidden bits differ.
-  EXPECT_EQ(pictures::LoadPicture(cover).image, Picture(64, 48));
+  EXPECT_EQ(pictures::LoadPicture(cover).image, testing::NoiseImage(64, 48, 7));
 }
 
 TEST_F(CliProcess, MessageFromStandardInputAndPasswordFromAPipe) {
-  const QString cover = WritePicture("cover.bmp", Picture(50, 50));
+  const QString cover = WritePicture("cover.bmp", testing::NoiseImage(50, 50, 7));
   const Result hidden = RunCli({"hide", cover, Path("out.BMP"), "--password-file", PasswordFile()}, "piped message\n");
   ASSERT_EQ(hidden.status, 0) << Str(hidden.err);
   ASSERT_TRUE(QFileInfo::exists(Path("out.BMP")));
@@ -252,7 +245,7 @@ TEST_F(CliProcess, MessageFromStandardInputAndPasswordFromAPipe) {
 }
 
 TEST_F(CliProcess, RefusedInputIsStatus1AndWritesNothing) {
-  const QString cover = WritePicture("cover.bmp", Picture(30, 10));  // capacity 78
+  const QString cover = WritePicture("cover.bmp", testing::NoiseImage(30, 10, 7));  // capacity 78
   const QString password = PasswordFile();
   struct Case {
     QByteArray message;
@@ -287,7 +280,7 @@ TEST_F(CliProcess, RefusedInputIsStatus1AndWritesNothing) {
 }
 
 TEST_F(CliProcess, NoMessageOrWrongPasswordIsStatus1) {
-  const QString plain = WritePicture("plain.bmp", Picture(40, 40));
+  const QString plain = WritePicture("plain.bmp", testing::NoiseImage(40, 40, 7));
   ASSERT_EQ(RunCli({"hide", plain, Path("hidden"), "--password-file", PasswordFile()}, "a secret message").status, 0);
   struct Case {
     QString picture;
@@ -309,7 +302,7 @@ TEST_F(CliProcess, NoMessageOrWrongPasswordIsStatus1) {
 }
 
 TEST_F(CliProcess, FilesThatCannotBeReadOrWrittenAreStatus3) {
-  const QString cover = WritePicture("cover.bmp", Picture(30, 30));
+  const QString cover = WritePicture("cover.bmp", testing::NoiseImage(30, 30, 7));
   const QString message = WriteFile("m.txt", "hello");
   const QString password = PasswordFile();
   QDir(dir_.path()).mkdir("folder.bmp");
@@ -345,7 +338,7 @@ TEST_F(CliProcess, FilesThatCannotBeReadOrWrittenAreStatus3) {
 }
 
 TEST_F(CliProcess, ThePasswordAppearsInNoOutput) {
-  const QString cover = WritePicture("cover.bmp", Picture(30, 30));
+  const QString cover = WritePicture("cover.bmp", testing::NoiseImage(30, 30, 7));
   const QByteArray secret = "Zq9-never-shown";
   const QString password = PasswordFile(secret + "\n");
   const QString message = WriteFile("m.txt", "hello");
@@ -434,7 +427,7 @@ class OnTerminal {
 };
 
 TEST_F(CliProcess, PasswordAskedOnTheTerminalWithoutEcho) {
-  const QString cover = WritePicture("cover.bmp", Picture(40, 40));
+  const QString cover = WritePicture("cover.bmp", testing::NoiseImage(40, 40, 7));
   const QString message = WriteFile("m.txt", "typed at a terminal");
   const std::string secret = "Zq9-typed-secret";
   {
@@ -462,7 +455,7 @@ TEST_F(CliProcess, PasswordAskedOnTheTerminalWithoutEcho) {
 }
 
 TEST_F(CliProcess, InterruptedPromptGivesTheTerminalBack) {
-  const QString cover = WritePicture("cover.bmp", Picture(40, 40));
+  const QString cover = WritePicture("cover.bmp", testing::NoiseImage(40, 40, 7));
   for (const int number : {SIGINT, SIGTERM}) {
     OnTerminal run({"unhide", cover.toStdString()}, Path("stdout.txt"));
     ASSERT_NE(ReadTerminalUntil(run.master(), "Password: ").find("Password: "), std::string::npos);

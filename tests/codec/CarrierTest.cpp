@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeServices.h"
 #include "codec/Carrier.h"
 #include "codec/Frame.h"
 #include "codec/PasswordShift.h"
@@ -13,25 +14,7 @@ namespace {
 
 Colour Rgb(int r, int g, int b) { return r + 256 * g + 65536 * b; }
 
-// A surface that offers no pixel words, so every access goes through
-// ReadPixel/WritePixel; it counts reads and writes per pixel.
-class CountingSurface final : public PictureSurface {
- public:
-  CountingSurface(std::int64_t w, std::int64_t h) : inner_(w, h), reads_(w * h), writes_(w * h) {}
-  std::int64_t Width() const override { return inner_.Width(); }
-  std::int64_t Height() const override { return inner_.Height(); }
-  Colour ReadPixel(std::int64_t x, std::int64_t y) const override {
-    ++reads_[static_cast<std::size_t>(y * Width() + x)];
-    return inner_.ReadPixel(x, y);
-  }
-  void WritePixel(std::int64_t x, std::int64_t y, Colour c) override {
-    ++writes_[static_cast<std::size_t>(y * Width() + x)];
-    inner_.WritePixel(x, y, c);
-  }
-  MemorySurface inner_;
-  mutable std::vector<int> reads_;
-  std::vector<int> writes_;
-};
+using fakes::CountingSurface;
 
 void FillNoise(PictureSurface& s, unsigned seed) {
   std::mt19937 rng(seed);
@@ -89,10 +72,10 @@ TEST(CarrierTest, RowWrapAtWidthFour) {
   EmbedCode(s, 1, 0xFF);
   // Position 1 is pixels 3, 4, 5: (3,0), (0,1), (1,1).
   const std::vector<int> expected = {0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0};
-  EXPECT_EQ(s.writes_, expected);
-  EXPECT_EQ(s.inner_.ReadPixel(3, 0), Rgb(1, 1, 1));
-  EXPECT_EQ(s.inner_.ReadPixel(0, 1), Rgb(1, 1, 1));
-  EXPECT_EQ(s.inner_.ReadPixel(1, 1), Rgb(1, 1, 0));
+  EXPECT_EQ(s.Writes(), expected);
+  EXPECT_EQ(s.Inner().ReadPixel(3, 0), Rgb(1, 1, 1));
+  EXPECT_EQ(s.Inner().ReadPixel(0, 1), Rgb(1, 1, 1));
+  EXPECT_EQ(s.Inner().ReadPixel(1, 1), Rgb(1, 1, 0));
   EXPECT_EQ(ExtractCode(s, 1), 0xFF);
 }
 
@@ -101,7 +84,7 @@ TEST(CarrierTest, PositionsBeyondTheSurfaceAreRefusedUntouched) {
   EXPECT_NO_THROW(EmbedCode(s, 32, 1));  // pixels 96..98
   EXPECT_THROW(EmbedCode(s, 33, 1), std::out_of_range);
   EXPECT_THROW((void)ExtractCode(s, 33), std::out_of_range);
-  EXPECT_EQ(s.writes_[99], 0);
+  EXPECT_EQ(s.WritesOf(99), 0);
   MemorySurface empty(0, 0);
   EXPECT_THROW(EmbedCode(empty, 0, 1), std::out_of_range);
 }
@@ -121,7 +104,7 @@ std::vector<int> WriteFramed(CountingSurface& s, const std::string& message, int
   CarrierWriter writer(s);
   for (const char ch : FrameMessage(message))
     writer.Put(static_cast<std::uint8_t>(EncodeByteWithKey(static_cast<unsigned char>(ch), key)));
-  return s.writes_;
+  return s.Writes();
 }
 
 TEST(CarrierTest, TenByTenTakesElevenCharactersAndLeavesPixel99) {
@@ -151,7 +134,7 @@ TEST(CarrierTest, SequentialPathsMatchThePerPixelFunctions) {
     MemorySurface reference = fast;
     CountingSurface slow(w, h);
     for (std::int64_t y = 0; y < h; ++y)
-      for (std::int64_t x = 0; x < w; ++x) slow.inner_.WritePixel(x, y, fast.ReadPixel(x, y));
+      for (std::int64_t x = 0; x < w; ++x) slow.Inner().WritePixel(x, y, fast.ReadPixel(x, y));
 
     const std::int64_t triples = std::int64_t{w} * h / 3;
     CarrierWriter fast_writer(fast);
@@ -164,11 +147,11 @@ TEST(CarrierTest, SequentialPathsMatchThePerPixelFunctions) {
     }
     EXPECT_THROW(fast_writer.Put(1), std::out_of_range) << w << "x" << h;
     EXPECT_EQ(fast.Words(), reference.Words()) << w << "x" << h;
-    EXPECT_EQ(slow.inner_.Words(), reference.Words()) << w << "x" << h;
+    EXPECT_EQ(slow.Inner().Words(), reference.Words()) << w << "x" << h;
 
     CarrierReader fast_reader(fast);
     CarrierReader slow_reader(slow);
-    std::fill(slow.reads_.begin(), slow.reads_.end(), 0);
+    slow.ForgetReads();
     std::uint8_t a = 0;
     std::uint8_t b = 0;
     for (std::int64_t k = 0; k < triples; ++k) {
@@ -180,7 +163,7 @@ TEST(CarrierTest, SequentialPathsMatchThePerPixelFunctions) {
     EXPECT_FALSE(fast_reader.Next(a));
     EXPECT_FALSE(slow_reader.Next(b));
     for (std::int64_t p = 0; p < std::int64_t{w} * h; ++p)
-      EXPECT_EQ(slow.reads_[static_cast<std::size_t>(p)], p < 3 * triples ? 1 : 0) << p;
+      EXPECT_EQ(slow.ReadsOf(p), p < 3 * triples ? 1 : 0) << p;
   }
 }
 

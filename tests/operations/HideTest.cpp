@@ -36,7 +36,7 @@ TEST_F(HideTest, FieldsCheckRefusesBlankPasswordOrMessage) {
     s.message = c.message;
     s.progress = {7, 3};
     o.HideMessage();
-    ASSERT_EQ(s.Kinds(), std::vector<CallKind>{CallKind::Box});
+    ASSERT_EQ(s.Kinds(), std::vector<CallKind>{CallKind::Notice});
     ExpectBox(s.calls[0].box, Expected(Notice::FieldsBlank));
     EXPECT_EQ(s.progress.max, c.max);
     EXPECT_EQ(s.progress.value, 0);
@@ -48,7 +48,7 @@ TEST_F(HideTest, BlankFieldsWithoutPictureShowOnlyTheFieldsBox) {
   services.password = "pw";
   services.message = " ";
   ops.HideMessage();
-  ASSERT_EQ(services.Kinds(), std::vector<CallKind>{CallKind::Box});
+  ASSERT_EQ(services.Kinds(), std::vector<CallKind>{CallKind::Notice});
   ExpectBox(services.calls[0].box, Expected(Notice::FieldsBlank));
 }
 
@@ -57,8 +57,8 @@ TEST_F(HideTest, LoneLineBreakIsNotBlankAndIsHidden) {
   services.password = "pw";
   services.message = "\r\n";
   ops.HideMessage();
-  ASSERT_EQ(services.Boxes().size(), 1u);
-  ExpectBox(services.Boxes()[0], Expected(Notice::Hidden));
+  ASSERT_EQ(services.Notices().size(), 1u);
+  ExpectBox(services.Notices()[0], Expected(Notice::Hidden));
   EXPECT_EQ(services.progress.max, 24);
   EXPECT_EQ(static_cast<const MemorySurface&>(services.Surface()).Words(),
             Embedded(before, codec::FrameMessage("\r\n"), "pw").Words());
@@ -70,7 +70,7 @@ TEST_F(HideTest, HidesLettersOfTheCodePageByTheirCodes) {
   services.password = "pw\xC3\xA9";
   services.message = message;
   ops.HideMessage();
-  ExpectBox(services.Boxes().at(0), Expected(Notice::Hidden));
+  ExpectBox(services.Notices().at(0), Expected(Notice::Hidden));
   EXPECT_EQ(services.progress.max, 32);
   EXPECT_EQ(static_cast<const MemorySurface&>(services.Surface()).Words(),
             Embedded(before, codec::FrameMessage("caf\xE9 \x80" "5\r\n\xFF"), "pw\xE9").Words());
@@ -78,7 +78,7 @@ TEST_F(HideTest, HidesLettersOfTheCodePageByTheirCodes) {
   services.ClearRecords();
   ops.UnhideMessage();
   EXPECT_EQ(services.message, message);
-  ExpectBox(services.Boxes().at(0), Expected(Notice::Retrieved));
+  ExpectBox(services.Notices().at(0), Expected(Notice::Retrieved));
 }
 
 TEST_F(HideTest, NoPictureStartsLoadPictureAndHidesNothing) {
@@ -93,7 +93,7 @@ TEST_F(HideTest, NoPictureStartsLoadPictureAndHidesNothing) {
     loaded_before = loaded->Words();
   };
   ops.HideMessage();
-  ASSERT_EQ(services.Kinds(), (std::vector<CallKind>{CallKind::Box, CallKind::Command}));
+  ASSERT_EQ(services.Kinds(), (std::vector<CallKind>{CallKind::Notice, CallKind::Command}));
   ExpectBox(services.calls[0].box, Expected(Notice::NoPicture));
   EXPECT_EQ(services.calls[1].command, Command::LoadPicture);
   ASSERT_NE(loaded, nullptr);
@@ -123,7 +123,7 @@ TEST_F(HideTest, SizeCheckGivesTheExcessOrHidesTheWholeFramedText) {
     s.message = Message(c.message_length);
     o.HideMessage();
     const auto& after = static_cast<const MemorySurface&>(s.Surface());
-    ASSERT_EQ(s.Kinds(), std::vector<CallKind>{CallKind::Box});
+    ASSERT_EQ(s.Kinds(), std::vector<CallKind>{CallKind::Notice});
     const double length = static_cast<double>(c.message_length + 22);
     if (c.excess > 0) {
       ExpectBox(s.calls[0].box, Expected(Notice::MessageTooLong, operations::NoticeDetail::WithExcess(c.excess)));
@@ -145,7 +145,7 @@ TEST_F(HideTest, ProgressIsFullAtTheSuccessBoxAndEmptyAfterIt) {
   services.message = Message(100);
   services.progress = {5, 5};
   ops.HideMessage();
-  const auto boxes = services.Boxes();
+  const auto boxes = services.Notices();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].max, 122);
   EXPECT_EQ(boxes[0].value, 122);
@@ -168,8 +168,8 @@ TEST_F(HideTest, EventPumpRunsAtEveryHundredthCharacter) {
     s.message = Message(c.framed_length - 22);
     o.HideMessage();
     EXPECT_EQ(s.pump_values, c.pumped_at);
-    ASSERT_EQ(s.Boxes().size(), 1u);
-    ExpectBox(s.Boxes()[0], Expected(Notice::Hidden));
+    ASSERT_EQ(s.Notices().size(), 1u);
+    ExpectBox(s.Notices()[0], Expected(Notice::Hidden));
   }
 }
 
@@ -185,7 +185,7 @@ TEST_F(HideTest, PasswordIsUsedAsTypedSpacesIncluded) {
   services.ClearRecords();
   ops.UnhideMessage();
   EXPECT_EQ(services.message, " spaced message ");
-  ExpectBox(services.Boxes().at(0), Expected(Notice::Retrieved));
+  ExpectBox(services.Notices().at(0), Expected(Notice::Retrieved));
 }
 
 TEST_F(HideTest, RoundTripsAcrossRowEndsAndFarCoordinates) {
@@ -204,8 +204,8 @@ TEST_F(HideTest, RoundTripsAcrossRowEndsAndFarCoordinates) {
     s.password = "row";
     s.message = Message(c.message_length);
     o.HideMessage();
-    ASSERT_EQ(s.Boxes().size(), 1u);
-    ExpectBox(s.Boxes()[0], Expected(Notice::Hidden));
+    ASSERT_EQ(s.Notices().size(), 1u);
+    ExpectBox(s.Notices()[0], Expected(Notice::Hidden));
     const std::string framed = codec::FrameMessage(s.message);
     const auto& after = static_cast<const MemorySurface&>(s.Surface());
     EXPECT_EQ(after.Words(), Embedded(before, framed, "row").Words());
@@ -214,7 +214,7 @@ TEST_F(HideTest, RoundTripsAcrossRowEndsAndFarCoordinates) {
     s.ClearRecords();
     o.UnhideMessage();
     EXPECT_EQ(s.message, hidden);
-    ExpectBox(s.Boxes().at(0), Expected(Notice::Retrieved));
+    ExpectBox(s.Notices().at(0), Expected(Notice::Retrieved));
   }
 }
 
@@ -256,7 +256,7 @@ TEST_F(HideTest, RefusesCharactersOutsideTheCodePageBeforeAnyPixel) {
     s.password = c.password;
     s.message = c.message;
     o.HideMessage();
-    ASSERT_EQ(s.Kinds(), std::vector<CallKind>{CallKind::Box});
+    ASSERT_EQ(s.Kinds(), std::vector<CallKind>{CallKind::Notice});
     ExpectBox(s.calls[0].box, Expected(c.notice, operations::NoticeDetail::WithCharacters(c.listed)));
     EXPECT_EQ(static_cast<const MemorySurface&>(s.Surface()).Words(), before.Words());
     EXPECT_EQ(s.progress.max, c.max);
@@ -268,7 +268,7 @@ TEST_F(HideTest, UnrepresentableCharactersComeBeforeThePictureCheck) {
   services.password = "pw";
   services.message = "\xCE\xA9";
   ops.HideMessage();
-  ASSERT_EQ(services.Kinds(), std::vector<CallKind>{CallKind::Box});
+  ASSERT_EQ(services.Kinds(), std::vector<CallKind>{CallKind::Notice});
   ExpectBox(services.calls[0].box, Expected(Notice::Unrepresentable, operations::NoticeDetail::WithCharacters({U'\u03A9'})));
 }
 
@@ -283,7 +283,7 @@ TEST_F(HideTest, RefusesAMessageThatWouldComeBackCutBeforeAnyPixel) {
     s.password = "pw";
     s.message = message;
     o.HideMessage();
-    ASSERT_EQ(s.Kinds(), std::vector<CallKind>{CallKind::Box});
+    ASSERT_EQ(s.Kinds(), std::vector<CallKind>{CallKind::Notice});
     ExpectBox(s.calls[0].box, Expected(Notice::MessageHoldsEndMarker));
     EXPECT_EQ(static_cast<const MemorySurface&>(s.Surface()).Words(), before.Words());
   }
@@ -291,8 +291,8 @@ TEST_F(HideTest, RefusesAMessageThatWouldComeBackCutBeforeAnyPixel) {
   services.password = "pw";
   services.message = "\xCE\xA9#end#";
   ops.HideMessage();
-  ASSERT_EQ(services.Boxes().size(), 1u);
-  EXPECT_EQ(services.Boxes()[0].notice, Notice::Unrepresentable);
+  ASSERT_EQ(services.Notices().size(), 1u);
+  EXPECT_EQ(services.Notices()[0].notice, Notice::Unrepresentable);
 }
 
 TEST_F(HideTest, MessagesNearTheEndMarkerStillRoundTrip) {
@@ -305,13 +305,13 @@ TEST_F(HideTest, MessagesNearTheEndMarkerStillRoundTrip) {
     s.password = "pw";
     s.message = message;
     o.HideMessage();
-    ASSERT_EQ(s.Boxes().size(), 1u);
-    EXPECT_EQ(s.Boxes()[0].notice, refused ? Notice::MessageHoldsEndMarker : Notice::Hidden);
+    ASSERT_EQ(s.Notices().size(), 1u);
+    EXPECT_EQ(s.Notices()[0].notice, refused ? Notice::MessageHoldsEndMarker : Notice::Hidden);
     if (refused) continue;
     s.ClearRecords();
     o.UnhideMessage();
-    ASSERT_EQ(s.Boxes().size(), 1u);
-    EXPECT_EQ(s.Boxes()[0].notice, Notice::Retrieved);
+    ASSERT_EQ(s.Notices().size(), 1u);
+    EXPECT_EQ(s.Notices()[0].notice, Notice::Retrieved);
     EXPECT_EQ(s.message, message);
   }
 }
@@ -333,7 +333,7 @@ TEST_F(HideTest, FaultsTakeTheUnexpectedFailurePath) {
     s.password = "pw";
     s.message = Message(150);
     EXPECT_NO_THROW(o.HideMessage());
-    ASSERT_EQ(s.Kinds(), (std::vector<CallKind>{CallKind::Box, CallKind::CloseWindow, CallKind::EndProgram}));
+    ASSERT_EQ(s.Kinds(), (std::vector<CallKind>{CallKind::Notice, CallKind::CloseWindow, CallKind::EndProgram}));
     ExpectBox(s.calls[0].box, Expected(Notice::UnexpectedFailure));
     EXPECT_EQ(s.calls[0].box.prompt, "Sorry ! An unexpected error occurred.\r\nThe program will now close !");
     EXPECT_EQ(s.calls[0].box.icon, BoxIcon::Critical);

@@ -37,7 +37,7 @@ TEST(RunControlTest, NestedRunsFromAnEventPumpAreRefused) {
       o.UnhideMessage();
     }
     EXPECT_EQ(under_way, std::vector<bool>(4, true));
-    ASSERT_EQ(s.Kinds(), std::vector<CallKind>{CallKind::Box});
+    ASSERT_EQ(s.Kinds(), std::vector<CallKind>{CallKind::Notice});
     ExpectBox(s.calls[0].box, Expected(outer_hide ? Notice::Hidden : Notice::Retrieved));
     EXPECT_FALSE(o.RunUnderWay());
     const auto& after = static_cast<const MemorySurface&>(s.Surface());
@@ -91,7 +91,7 @@ TEST(RunControlTest, AbandonOutsideARunLeavesTheNextRunAlone) {
   s.message = Message(300);
   o.AbandonRun();
   o.HideMessage();
-  ExpectBox(s.Boxes().at(0), Expected(Notice::Hidden));
+  ExpectBox(s.Notices().at(0), Expected(Notice::Hidden));
   EXPECT_EQ(s.pumps, 3);
 
   // Abandoning one run does not carry over to the next either.
@@ -111,7 +111,7 @@ TEST(RunControlTest, RunIsUnderWayThroughItsLastBoxOnly) {
   s.password = "pw";
   s.message = "hello";
   std::vector<bool> at_box;
-  s.on_box = [&](const BoxRecord&) { at_box.push_back(o.RunUnderWay()); };
+  s.on_notice = [&](const NoticeRecord&) { at_box.push_back(o.RunUnderWay()); };
   o.HideMessage();
   o.UnhideMessage();
   s.message = " ";

@@ -21,7 +21,7 @@ inline operations::NoticeBox Expected(operations::Notice notice, const operation
   return operations::NoticeText(notice, detail);
 }
 
-inline void ExpectBox(const BoxRecord& box, const operations::NoticeBox& expected) {
+inline void ExpectBox(const NoticeRecord& box, const operations::NoticeBox& expected) {
   EXPECT_EQ(box.prompt, expected.prompt);
   EXPECT_EQ(box.title, expected.title);
   EXPECT_EQ(box.icon, expected.icon);

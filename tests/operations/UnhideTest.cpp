@@ -40,7 +40,7 @@ TEST(UnhideTest, PasswordCheckEmptiesTheMessageFirst) {
       s.progress = {77, 33};
       o.UnhideMessage();
       EXPECT_EQ(s.message_sets, std::vector<std::string>{""});
-      ASSERT_EQ(s.Kinds(), std::vector<CallKind>{CallKind::Box});
+      ASSERT_EQ(s.Kinds(), std::vector<CallKind>{CallKind::Notice});
       ExpectBox(s.calls[0].box, Expected(Notice::PasswordBlank));
       EXPECT_EQ(s.progress.max, 77);
       EXPECT_EQ(s.progress.value, 33);
@@ -56,7 +56,7 @@ TEST(UnhideTest, RefusesAPasswordOutsideTheCodePageBeforeThePictureCheck) {
     auto& surface = static_cast<CountingSurface&>(scene.services.Surface());
     scene.services.password = " p\xCE\xA9 \xF0\x9F\x98\x80\xCE\xA9";
     scene.ops.UnhideMessage();
-    ASSERT_EQ(scene.services.Kinds(), std::vector<CallKind>{CallKind::Box});
+    ASSERT_EQ(scene.services.Kinds(), std::vector<CallKind>{CallKind::Notice});
     // The password's characters are never shown.
     ExpectBox(scene.services.calls[0].box, Expected(Notice::PasswordUnrepresentable));
     EXPECT_EQ(surface.PixelsRead(), 0);
@@ -78,7 +78,7 @@ TEST(UnhideTest, NoPictureStartsLoadPictureAndReadsNothing) {
     loaded = &s.Install(std::move(surface));
   };
   o.UnhideMessage();
-  ASSERT_EQ(s.Kinds(), (std::vector<CallKind>{CallKind::Box, CallKind::Command}));
+  ASSERT_EQ(s.Kinds(), (std::vector<CallKind>{CallKind::Notice, CallKind::Command}));
   ExpectBox(s.calls[0].box, Expected(Notice::NoPicture));
   EXPECT_EQ(s.calls[1].command, Command::LoadPicture);
   ASSERT_NE(loaded, nullptr);
@@ -92,7 +92,7 @@ TEST(UnhideTest, HundredCharactersSetMaxTo105AndFillTheBarBeforeTheSuccessBox) {
   scene.services.progress = {500, 20};
   scene.ops.UnhideMessage();
   EXPECT_EQ(scene.services.message, message);
-  const auto boxes = scene.services.Boxes();
+  const auto boxes = scene.services.Notices();
   ASSERT_EQ(boxes.size(), 1u);
   ExpectBox(boxes[0], Expected(Notice::Retrieved));
   EXPECT_EQ(boxes[0].max, 105);
@@ -120,7 +120,7 @@ TEST(UnhideTest, AnotherPasswordWithTheSameKeyReadsTheMessage) {
   scene.services.password = *twin;
   scene.ops.UnhideMessage();
   EXPECT_EQ(scene.services.message, "same key");
-  ExpectBox(scene.services.Boxes().at(0), Expected(Notice::Retrieved));
+  ExpectBox(scene.services.Notices().at(0), Expected(Notice::Retrieved));
 }
 
 TEST(UnhideTest, AnotherKeyIsRejectedAfterExactly51Pixels) {
@@ -129,7 +129,7 @@ TEST(UnhideTest, AnotherKeyIsRejectedAfterExactly51Pixels) {
   scene.services.password = "Secret";
   scene.services.progress = {77, 33};
   scene.ops.UnhideMessage();
-  ASSERT_EQ(scene.services.Kinds(), std::vector<CallKind>{CallKind::Box});
+  ASSERT_EQ(scene.services.Kinds(), std::vector<CallKind>{CallKind::Notice});
   ExpectBox(scene.services.calls[0].box, Expected(Notice::NoHiddenMessage));
   EXPECT_EQ(scene.services.calls[0].box.prompt,
             "Sorry ! No Hidden message was found in the picture..\r\nOr maybe u have entered an incorrect password !");
@@ -164,7 +164,7 @@ TEST(UnhideTest, WellFormedCarriersComeBackAsTheirMessage) {
     scene.ops.UnhideMessage();
     EXPECT_EQ(scene.services.message, c.message);
     EXPECT_EQ(scene.services.message_sets, (std::vector<std::string>{"", c.message}));
-    ASSERT_EQ(scene.services.Kinds(), std::vector<CallKind>{CallKind::Box});
+    ASSERT_EQ(scene.services.Kinds(), std::vector<CallKind>{CallKind::Notice});
     ExpectBox(scene.services.calls[0].box, Expected(Notice::Retrieved));
     EXPECT_EQ(scene.services.progress.max, c.max);
     EXPECT_EQ(scene.services.progress.value, 0);
@@ -198,7 +198,7 @@ TEST(UnhideTest, IncompleteOrMalformedCarriersGiveTheNoMessageReport) {
     Scene scene(c.w, c.h, c.codes, "pw");
     scene.services.progress = {77, 33};
     scene.ops.UnhideMessage();
-    ASSERT_EQ(scene.services.Kinds(), std::vector<CallKind>{CallKind::Box});
+    ASSERT_EQ(scene.services.Kinds(), std::vector<CallKind>{CallKind::Notice});
     ExpectBox(scene.services.calls[0].box, Expected(Notice::NoHiddenMessage));
     EXPECT_EQ(scene.services.message_sets, std::vector<std::string>{""});
     EXPECT_EQ(scene.counting->PixelsRead(), c.pixels_read);
@@ -214,7 +214,7 @@ TEST(UnhideTest, FaultInTheWalkTakesTheUnexpectedFailurePath) {
   Scene scene(30, 30, Framed(Message(200)), "pw");
   scene.counting->fail_at = 400;
   EXPECT_NO_THROW(scene.ops.UnhideMessage());
-  ASSERT_EQ(scene.services.Kinds(), (std::vector<CallKind>{CallKind::Box, CallKind::CloseWindow, CallKind::EndProgram}));
+  ASSERT_EQ(scene.services.Kinds(), (std::vector<CallKind>{CallKind::Notice, CallKind::CloseWindow, CallKind::EndProgram}));
   ExpectBox(scene.services.calls[0].box, Expected(Notice::UnexpectedFailure));
   EXPECT_EQ(scene.services.message, "");
   EXPECT_EQ(scene.counting->PixelsRead(), 400);  // the faulty triple's first pixel was read
@@ -229,7 +229,7 @@ TEST(UnhideTest, StepsOnlyWhileMaxIsTheExpectedCount) {
   scene.ops.UnhideMessage();
   EXPECT_EQ(scene.services.message, Message(300));
   EXPECT_EQ(scene.services.pump_values, std::vector<double>{100});
-  EXPECT_EQ(scene.services.Boxes().at(0).value, 100);
+  EXPECT_EQ(scene.services.Notices().at(0).value, 100);
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ namespace {
 // command started, no window closed); else the count of calls in brackets,
 // which no prompt equals.
 std::string OnlyBox(const fakes::FakeServices& services) {
-  const auto boxes = services.Boxes();
+  const auto boxes = services.Notices();
   if (boxes.size() != 1 || services.calls.size() != 1) return "(" + std::to_string(services.calls.size()) + " calls)";
   return boxes.front().prompt;
 }

@@ -23,10 +23,10 @@ void FakeServices::SetMessageText(std::string_view utf8) {
 
 void FakeServices::ShowNotice(operations::Notice notice, const operations::NoticeDetail& detail) {
   operations::NoticeBox box = operations::NoticeText(notice, detail);
-  Call call{CallKind::Box,
+  Call call{CallKind::Notice,
             {notice, detail, std::move(box.prompt), std::move(box.title), box.icon, progress.max, progress.value}};
   calls.push_back(call);
-  if (on_box) on_box(call.box);
+  if (on_notice) on_notice(call.box);
 }
 
 void FakeServices::PumpEvents() {
@@ -45,10 +45,10 @@ void FakeServices::CloseWindow() { calls.push_back({CallKind::CloseWindow, {}, C
 
 void FakeServices::EndProgram() { calls.push_back({CallKind::EndProgram, {}, Command::Hide}); }
 
-std::vector<BoxRecord> FakeServices::Boxes() const {
-  std::vector<BoxRecord> boxes;
+std::vector<NoticeRecord> FakeServices::Notices() const {
+  std::vector<NoticeRecord> boxes;
   for (const Call& call : calls) {
-    if (call.kind == CallKind::Box) boxes.push_back(call.box);
+    if (call.kind == CallKind::Notice) boxes.push_back(call.box);
   }
   return boxes;
 }

@@ -3,6 +3,7 @@
 // that a test installs, a plain progress bar, and a record of every box,
 // command, close and end in the order they came.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,7 +22,7 @@ using operations::ProgressBarState;
 
 // One notice as shown, with its box's text from the text table and the
 // progress bar as it stood while it was open.
-struct BoxRecord {
+struct NoticeRecord {
   operations::Notice notice = operations::Notice::UnexpectedFailure;
   operations::NoticeDetail detail;
   std::string prompt;
@@ -31,11 +32,11 @@ struct BoxRecord {
   double value = 0;
 };
 
-enum class CallKind { Box, Command, CloseWindow, EndProgram };
+enum class CallKind { Notice, Command, CloseWindow, EndProgram };
 
 struct Call {
   CallKind kind;
-  BoxRecord box;                      // for Box
+  NoticeRecord box;                   // for Notice
   Command command = Command::Hide;  // for Command
 };
 
@@ -66,8 +67,8 @@ class FakeServices : public operations::WindowServices {
   void CloseWindow() override;
   void EndProgram() override;
 
-  // Only the boxes, in order.
-  std::vector<BoxRecord> Boxes() const;
+  // Only the notices, in order.
+  std::vector<NoticeRecord> Notices() const;
   std::vector<CallKind> Kinds() const;
   // Forgets every record; texts, picture and progress stay.
   void ClearRecords();
@@ -83,7 +84,7 @@ class FakeServices : public operations::WindowServices {
 
   std::function<void()> on_pump;
   std::function<void(Command)> on_command;  // e.g. Load Picture installing a surface
-  std::function<void(const BoxRecord&)> on_box;
+  std::function<void(const NoticeRecord&)> on_notice;
   bool throw_on_pump = false;  // a fault of the window inside the event pump
 
  private:
@@ -106,6 +107,10 @@ class CountingSurface : public codec::PictureSurface {
   codec::MemorySurface& Inner() { return inner_; }
   int ReadsOf(std::int64_t index) const { return reads_[static_cast<std::size_t>(index)]; }
   int WritesOf(std::int64_t index) const { return writes_[static_cast<std::size_t>(index)]; }
+  // Writes per pixel index, in pixel order.
+  const std::vector<int>& Writes() const { return writes_; }
+  // Starts the read counts again from zero.
+  void ForgetReads() { std::fill(reads_.begin(), reads_.end(), 0); }
   // Pixels read at least once; the most reads any pixel had.
   std::int64_t PixelsRead() const;
   int MostReadsOfOnePixel() const;

@@ -49,7 +49,8 @@ class PictureSurface {
   std::int64_t PixelCount() const { return Width() * Height(); }
 };
 
-// A surface held in memory, rows packed without padding. Pixels start black.
+// A surface held in memory, rows packed without padding. Every pixel starts
+// as fill.
 class MemorySurface final : public PictureSurface {
  public:
   MemorySurface(std::int64_t width, std::int64_t height, Colour fill = 0);

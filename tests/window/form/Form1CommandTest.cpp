@@ -136,7 +136,7 @@ TEST(Form1LengthLabel, CountsEachLineBreakAsTwo) {
 TEST(Form1ClearFields, EmptiesBothBoxesAndLeavesPictureLabelAndProgress) {
   auto record = std::make_shared<ScriptedDialogs::Record>();
   FormUnderTest t(record);
-  t.form().Picture1().SetPicture(VariedPicture(90, 60));
+  t.form().Picture1().SetPicture(NoiseImage(90, 60, 7));
   t.Type("txtPassword", QStringLiteral("key"));
   t.Type("txtMessage", QStringLiteral("hello"));
   t.ClickStrip(0);  // Hide, so the progress bar holds this run's numbers

@@ -38,7 +38,7 @@ class PictureFolder {
  public:
   PictureFolder() {
     EXPECT_TRUE(dir_.isValid());
-    EXPECT_TRUE(VariedPicture(40, 30).save(Valid(), "PNG"));
+    EXPECT_TRUE(NoiseImage(40, 30, 7).save(Valid(), "PNG"));
     QFile text(NotAPicture());
     EXPECT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("just some words, no picture here\n");
@@ -63,7 +63,7 @@ void RunPostedEvents() {
 bool ShowsTheLoadedPicture(FormUnderTest& t) {
   const QImage& image = t.form().Picture1().Image();
   return t.form().Picture1().HasPicture() && image.size() == QSize(40, 30) &&
-         image.pixel(7, 3) == VariedPicture(40, 30).pixel(7, 3) &&
+         image.pixel(7, 3) == NoiseImage(40, 30, 7).pixel(7, 3) &&
          t.Find<QLabel>("lblTotalChar")->text() == window::CapacityText(40 * 30 / 3 - 22);
 }
 

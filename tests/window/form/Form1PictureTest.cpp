@@ -39,7 +39,7 @@ const QString kKept = QStringLiteral("a\u00A0b \u20AC\u2029\u00E9\u2029\u2029z")
 TEST(Form1HideUnhide, RealBoxesReadBackExactlyWhatWasTyped) {
   FormUnderTest t;
   ModalCloser closer;
-  const QImage cover = VariedPicture(50, 40);
+  const QImage cover = NoiseImage(50, 40, 7);
   t.form().Picture1().SetPicture(cover);
   t.Type("txtPassword", QStringLiteral(" key "));
   t.Type("txtMessage", kTyped);
@@ -82,21 +82,21 @@ class Form1Files : public ::testing::Test {
 TEST_F(Form1Files, LoadShowsThePictureAndItsCapacity) {
   auto record = std::make_shared<ScriptedDialogs::Record>();
   FormUnderTest t(record);
-  record->open_answers = {WriteBmp("wide.bmp", VariedPicture(640, 480))};
+  record->open_answers = {WriteBmp("wide.bmp", NoiseImage(640, 480, 7))};
   t.ClickStrip(2);
   ASSERT_EQ(record->opened.size(), 1u);
   EXPECT_EQ(record->opened[0].title, "Select A Picture !");
   EXPECT_EQ(record->opened[0].filter, "Pictures (*)");
   EXPECT_TRUE(record->boxes.empty());
   EXPECT_TRUE(t.form().Picture1().HasPicture());
-  EXPECT_EQ(t.form().Picture1().Image(), VariedPicture(640, 480));
+  EXPECT_EQ(t.form().Picture1().Image(), NoiseImage(640, 480, 7));
   EXPECT_EQ(t.Find<QLabel>("lblTotalChar")->text(), "This picture can contain upto 102378 characters.");
 }
 
 TEST_F(Form1Files, ACancelledOpenChangesNothing) {
   auto record = std::make_shared<ScriptedDialogs::Record>();
   FormUnderTest t(record);
-  record->open_answers = {WriteBmp("first.bmp", VariedPicture(700, 300)), QString()};
+  record->open_answers = {WriteBmp("first.bmp", NoiseImage(700, 300, 7)), QString()};
   t.ClickStrip(2);
   const QImage shown = t.form().Picture1().Image();
   const QString label = t.Find<QLabel>("lblTotalChar")->text();
@@ -114,7 +114,7 @@ TEST_F(Form1Files, ALoadErrorKeepsThePreviousPictureBarsAndLabel) {
   ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
   junk.write("BM this is not a picture");
   junk.close();
-  record->open_answers = {WriteBmp("large.bmp", VariedPicture(900, 500)), junk.fileName(), Path("missing.png"),
+  record->open_answers = {WriteBmp("large.bmp", NoiseImage(900, 500, 7)), junk.fileName(), Path("missing.png"),
                           dir_.path()};
   t.ClickStrip(2);
   window::Viewport& viewport = t.form().Picture1();
@@ -165,14 +165,14 @@ TEST_F(Form1Files, ASaveThatCannotBeWrittenIsReported) {
 TEST_F(Form1Files, HideWithoutAPictureStartsLoadPictureAndHidesNothing) {
   auto record = std::make_shared<ScriptedDialogs::Record>();
   FormUnderTest t(record);
-  record->open_answers = {WriteBmp("cover.bmp", VariedPicture(120, 90))};
+  record->open_answers = {WriteBmp("cover.bmp", NoiseImage(120, 90, 7))};
   t.Type("txtPassword", QStringLiteral("key"));
   t.Type("txtMessage", QStringLiteral("hello"));
   t.ClickStrip(0);
   ASSERT_EQ(record->boxes.size(), 1u);
   EXPECT_EQ(record->boxes[0].prompt, "Please select a picture first !");
   ASSERT_EQ(record->opened.size(), 1u);
-  EXPECT_EQ(t.form().Picture1().Image(), VariedPicture(120, 90));
+  EXPECT_EQ(t.form().Picture1().Image(), NoiseImage(120, 90, 7));
   EXPECT_EQ(t.Find<QLabel>("lblTotalChar")->text(), "This picture can contain upto 3578 characters.");
 }
 
@@ -182,7 +182,7 @@ TEST_F(Form1Files, LoadHideSaveLoadUnhideGivesTheSameMessage) {
   record->real_boxes = true;  // and closed like a user would
   ModalCloser closer;
   FormUnderTest t(record);
-  record->open_answers = {WriteBmp("cover.bmp", VariedPicture(301, 97))};
+  record->open_answers = {WriteBmp("cover.bmp", NoiseImage(301, 97, 7))};
   t.ClickStrip(2);
   t.Type("txtPassword", QStringLiteral("key"));
   t.Type("txtMessage", kTyped);
@@ -225,7 +225,7 @@ struct DialogScript {
 };
 
 TEST_F(Form1Files, TheRealFileDialogsOpenAtTheirLastFolderAndName) {
-  const QString cover = WriteBmp("cover.bmp", VariedPicture(80, 60));
+  const QString cover = WriteBmp("cover.bmp", NoiseImage(80, 60, 7));
   std::vector<DialogScript> script = {{cover, {}, {}, {}}, {QString(), {}, {}, {}}, {Path("copy"), {}, {}, {}},
                                       {QString(), {}, {}, {}}};
   std::size_t next = 0;
@@ -247,10 +247,10 @@ TEST_F(Form1Files, TheRealFileDialogsOpenAtTheirLastFolderAndName) {
   });
   FormUnderTest t;  // the real dialogs
   t.ClickStrip(2);
-  EXPECT_EQ(t.form().Picture1().Image(), VariedPicture(80, 60));
-  t.form().Picture1().SetPicture(VariedPicture(33, 22));
+  EXPECT_EQ(t.form().Picture1().Image(), NoiseImage(80, 60, 7));
+  t.form().Picture1().SetPicture(NoiseImage(33, 22, 7));
   t.ClickStrip(2);  // cancelled: the picture stays as it is
-  EXPECT_EQ(t.form().Picture1().Image(), VariedPicture(33, 22));
+  EXPECT_EQ(t.form().Picture1().Image(), NoiseImage(33, 22, 7));
   t.ClickStrip(3);
   t.ClickStrip(3);  // cancelled: nothing written again
   ASSERT_EQ(next, 4u);
@@ -262,7 +262,7 @@ TEST_F(Form1Files, TheRealFileDialogsOpenAtTheirLastFolderAndName) {
   EXPECT_EQ(script[3].shown_folder, QDir(dir_.path()).absolutePath());
   QImage saved;
   ASSERT_TRUE(saved.load(Path("copy.bmp")));
-  EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), VariedPicture(33, 22));
+  EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), NoiseImage(33, 22, 7));
   EXPECT_EQ(Files(), QStringList({"copy.bmp", "cover.bmp"}));
   std::vector<QString> texts;
   for (const SeenBox& seen : closer.Seen()) {

@@ -58,7 +58,7 @@ TEST_F(Form1At200Percent, KeepsTheDesignInDeviceIndependentPixelsAndIsCentred) {
 }
 
 TEST_F(Form1At200Percent, APicturesPixelsCoverTwoByTwoDevicePixelsAtTheirPlace) {
-  const QImage picture = VariedPicture(300, 200);
+  const QImage picture = NoiseImage(300, 200, 7);
   t_.form().Picture1().SetPicture(picture);
   const QImage shot = t_.form().grab().toImage();
   QWidget* surface = t_.form().Picture1().PictureBox();

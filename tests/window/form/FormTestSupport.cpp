@@ -81,17 +81,8 @@ void FormUnderTest::Type(const char* box, const QString& text) {
 
 QColor FormUnderTest::Sample(QPoint at) { return QColor(form_->grab().toImage().pixel(at)); }
 
-QImage VariedPicture(int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  for (int y = 0; y < height; ++y) {
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < width; ++x) row[x] = qRgb((x * 7 + y) & 0xFF, (x + y * 5) & 0xFF, (x * y + 3) & 0xFF);
-  }
-  return image;
-}
-
 void PrepareLongRun(FormUnderTest& t) {
-  t.form().Picture1().SetPicture(VariedPicture(1200, 1000));
+  t.form().Picture1().SetPicture(NoiseImage(1200, 1000, 7));
   t.Type("txtPassword", QStringLiteral("key"));
   t.Find<QPlainTextEdit>("txtMessage")->setPlainText(QString(300000, u'm'));
 }

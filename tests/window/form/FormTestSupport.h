@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "PictureFixtures.h"
 #include "window/Dialogs.h"
 #include "window/Form1.h"
 
@@ -83,11 +84,8 @@ class FormUnderTest {
   std::shared_ptr<int> ends_ = std::make_shared<int>(0);
 };
 
-// A picture of width x height in varied colours (deterministic).
-QImage VariedPicture(int width, int height);
-
 // Readies t for a Hide (and then an UnHide) long enough to pump events many
-// times: a 1200 x 1000 VariedPicture in the surface, the password "key"
+// times: a 1200 x 1000 noise picture in the surface, the password "key"
 // typed, and 300000 'm's as the message.
 void PrepareLongRun(FormUnderTest& t);
 
