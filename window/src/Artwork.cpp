@@ -7,6 +7,8 @@
 #include <QSvgRenderer>
 #include <cmath>
 
+#include "window/DesignColours.h"
+
 // Outside any namespace, as the resource compiler's names are. The library
 // is static, so its resources are registered by hand, once.
 static void LoadArtwork() {
@@ -60,7 +62,7 @@ QPixmap Eye(int size, bool struck) {
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.scale(size / 16.0, size / 16.0);
-  const QColor ink(0, 0, 64);
+  const QColor ink = DarkTextColour();
   QPainterPath lids;
   lids.moveTo(1.5, 8);
   lids.quadTo(8, 1.5, 14.5, 8);

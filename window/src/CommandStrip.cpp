@@ -3,10 +3,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "window/DesignColours.h"
+
 namespace quarrow::window {
 
-QColor StripRestColour() { return QColor(128, 128, 255); }
-QColor StripPressedColour() { return QColor(192, 192, 255); }
+QColor StripRestColour() { return StripColour(); }
+QColor StripPressedColour() { return BackgroundColour(); }
 
 StripShape::StripShape(QWidget* parent) : QWidget(parent), fill_(StripRestColour()) {
   setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -24,6 +24,7 @@
 #include "codec/Frame.h"
 #include "window/Artwork.h"
 #include "window/CommandStrip.h"
+#include "window/DesignColours.h"
 #include "window/FormTexts.h"
 #include "window/MessageText.h"
 #include "pictures/PictureFiles.h"
@@ -37,10 +38,10 @@ using operations::BoxIcon;
 using operations::Command;
 
 constexpr QSize kClientSize(670, 634);
-const QColor kBackgroundColour(192, 192, 255);  // 0xFFC0C0
-const QColor kBoxColour(128, 128, 255);         // 0xFF8080
-const QColor kDarkText(0, 0, 64);               // 0x400000
-const QColor kLabelText(0, 0, 128);             // 0x800000
+const QColor kBackgroundColour = BackgroundColour();
+const QColor kBoxColour = StripColour();
+const QColor kDarkText = DarkTextColour();
+const QColor kLabelText = LabelTextColour();
 
 // Fonts in pixels, so the design's places hold whatever the screen's dots
 // per inch: 9.75 pt is 13 px and 12 pt is 16 px at 96 dpi. "MS Sans Serif"

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "pictures/PictureFiles.h"
+#include "window/DesignColours.h"
 
 namespace quarrow::window {
 
@@ -26,7 +27,7 @@ constexpr int kSmallChange = 80;
 constexpr int kLargeChange = 100;
 
 QPalette BackgroundPalette(QPalette palette) {
-  palette.setColor(QPalette::Window, QColor::fromRgb(pictures::kBackground));
+  palette.setColor(QPalette::Window, BackgroundColour());
   return palette;
 }
 
