@@ -138,7 +138,7 @@ namespace {
 // Qt's BMP reader reports success for a file cut short and leaves the rows it
 // lacks holding whatever the memory held. An uncompressed BMP (plain or with
 // bit fields) must hold all its rows; compressed ones are left to the reader.
-// header: the file's first bytes.
+// bytes: the file's first bytes (34 or more).
 bool BmpCutShort(const QByteArray& bytes, qint64 file_size) {
   const std::optional<BmpHeader> header = ReadBmpHeader(bytes);
   if (!header || (header->compression != 0 && header->compression != 3) || header->width <= 0 ||
