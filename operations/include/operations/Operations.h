@@ -1,7 +1,8 @@
 #pragma once
 // Hide and UnHide, run to completion inside the command that starts them.
 //
-// Hide: checks the fields, the characters, the picture and its size, then
+// Hide: checks the fields, the characters, that the message reads back
+// whole (no end marker inside it), the picture and its size, then
 // writes the framed message shifted by the password key into the surface,
 // one pixel triple per character, stepping the progress bar after each.
 // UnHide: checks the password and its characters and the picture, then reads
@@ -56,8 +57,10 @@ class Operations {
   explicit Operations(WindowServices& services) : services_(services) {}
 
   // The Hide command (index 0). Reads the password and message boxes once,
-  // then: fields check, character check, picture check (with Load Picture
-  // started through the services), size check, walk, success box.
+  // then: fields check, character check (the password first, whose
+  // characters are never named), whole-message check, picture check (with
+  // Load Picture started through the services), size check, walk, success
+  // box.
   void HideMessage();
   // The UnHide command (index 1). Empties the message box, reads the
   // password once, then: password check, character check, picture check,
