@@ -1,5 +1,6 @@
 #include "cli/Arguments.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace quarrow::cli {
@@ -138,6 +139,18 @@ InputPlan PlanInputs(const Arguments& arguments, bool standard_input_is_terminal
     plan.error = "the message and the password cannot both come from standard input";
   }
   return plan;
+}
+
+std::string OutputFileName(std::string_view output) {
+  if (output.find_first_not_of(' ') == std::string_view::npos) return {};
+  std::string name(output);
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const std::string_view suffix = ".bmp";
+  const bool has_suffix = name.size() >= suffix.size() &&
+                          std::equal(suffix.begin(), suffix.end(), name.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                                     [&lower](char s, char c) { return s == lower(c); });
+  if (!has_suffix) name += suffix;
+  return name;
 }
 
 std::string HelpText() {

@@ -5,8 +5,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
-#include <cerrno>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
@@ -27,41 +28,50 @@ namespace {
 
 int Code(ExitStatus status) { return static_cast<int>(status); }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 enum class Reading { Message, Password };
 
-// The text of every failure to read the message or the password.
-std::string ReadErrorText(ReadError error, Reading what, const std::string& path) {
+// The text of every failure to read the message or the password, with the
+// system's reason as its last line when there is one.
+std::string ReadErrorText(const ReadResult& result, Reading what, const std::string& path) {
   const std::string subject = what == Reading::Message ? "the message" : "the password";
   const std::string from = path == "-" ? std::string("standard input") : "'" + path + "'";
-  switch (error) {
-    case ReadError::CannotOpen: return "cannot open " + from + " to read " + subject;
-    case ReadError::CannotRead: return "cannot read " + subject + " from " + from;
-    case ReadError::TooLarge: return subject + " in " + from + " is too long to read";
-    case ReadError::NoQuietTerminal: return "cannot turn off echo on the terminal to ask for the password";
+  std::string text;
+  switch (result.error) {
+    case ReadError::CannotOpen: text = "cannot open " + from + " to read " + subject; break;
+    case ReadError::CannotRead: text = "cannot read " + subject + " from " + from; break;
+    case ReadError::TooLarge: text = subject + " in " + from + " is too long to read"; break;
+    case ReadError::NoQuietTerminal: text = "cannot turn off echo on the terminal to ask for the password"; break;
     case ReadError::None: break;
   }
-  return {};
+  if (result.cause != 0) text += ".\r\nReason : " + std::string(std::strerror(result.cause)) + ".";
+  return text;
+}
+
+// The refusal of a message that was not read to its end, because more than
+// any message that fits in room characters had been read (MessageByteLimit).
+// Its excess is not known exactly, only a lower bound: the characters of
+// what was read, and, when a regular file's size tells how many bytes
+// follow, at least one character for every four of them (the first three
+// may end a character already counted), less room.
+std::string MessageTooLongText(std::string_view read, std::uint64_t unread_bytes, std::int64_t room) {
+  const std::uint64_t rest = unread_bytes > 3 ? (unread_bytes - 3) / 4 : 0;
+  const std::int64_t characters = ProgramCharacterCount(read) + static_cast<std::int64_t>(rest);
+  // Bytes that are no UTF-8 at all may count for fewer characters; the
+  // message is still too long to read, so never less than one.
+  const std::int64_t excess = std::max<std::int64_t>(1, characters - room);
+  return "Sorry ! The message is at least " + std::to_string(excess) +
+         " characters longer than the picture can hold !";
 }
 
 // The password from where the plan says; the error is already reported when
 // the result is not None.
 ReadError TakePassword(const Arguments& a, const InputPlan& plan, Reporter& reporter, Secret& password) {
   const std::string from = plan.password == PasswordSource::File ? *a.password_file : std::string(1, '-');
-  const ReadError error = plan.password == PasswordSource::Terminal
-                              ? AskPassword(STDIN_FILENO, STDERR_FILENO, "Password: ", password)
-                              : ReadPasswordFile(from, password);
-  if (error != ReadError::None) reporter.Error(ReadErrorText(error, Reading::Password, from));
-  return error;
+  const ReadResult result = plan.password == PasswordSource::Terminal
+                                ? AskPassword(STDIN_FILENO, STDERR_FILENO, "Password: ", password)
+                                : ReadPasswordFile(from, password, STDERR_FILENO);
+  if (!result.ok()) reporter.Error(ReadErrorText(result, Reading::Password, from));
+  return result.error;
 }
 
 int Run(const std::vector<std::string>& words, char* program) {
@@ -81,9 +91,11 @@ int Run(const std::vector<std::string>& words, char* program) {
     reporter.Error(plan.error + " (see quarrow-cli --help)");
     return Code(ExitStatus::Usage);
   }
-  QString output_path;
+  // Names stay the bytes they were given as, up to the system calls: a
+  // QString would turn what is not UTF-8 into U+FFFD.
+  QByteArray output_path;
   if (a.verb == Verb::Hide) {
-    output_path = pictures::BmpSavePath(QFile::decodeName(QByteArray::fromStdString(a.output)));
+    output_path = QByteArray::fromStdString(OutputFileName(a.output));
     if (output_path.isEmpty()) {
       reporter.Error("the OUTPUT name is blank (see quarrow-cli --help)");
       return Code(ExitStatus::Usage);
@@ -95,15 +107,15 @@ int Run(const std::vector<std::string>& words, char* program) {
   char* qt_argv[] = {program, nullptr};
   QCoreApplication application(qt_argc, qt_argv);
 
-  pictures::LoadedPicture loaded = pictures::LoadPicture(QFile::decodeName(QByteArray::fromStdString(a.picture)));
+  pictures::LoadedPicture loaded = pictures::LoadPicture(QByteArray::fromStdString(a.picture));
   if (loaded.error != pictures::LoadError::None) {
     reporter.Error(pictures::LoadErrorText(loaded));
     return Code(ExitStatus::FileError);
   }
   QImage picture = std::move(loaded.image);
+  const std::int64_t capacity = codec::Capacity(std::int64_t{picture.width()} * picture.height());
 
   if (a.verb == Verb::Capacity) {
-    const std::int64_t capacity = codec::Capacity(std::int64_t{picture.width()} * picture.height());
     return WriteAll(STDOUT_FILENO, std::to_string(capacity) + "\n") ? Code(ExitStatus::Success)
                                                                     : Code(ExitStatus::FileError);
   }
@@ -112,12 +124,25 @@ int Run(const std::vector<std::string>& words, char* program) {
   if (a.verb == Verb::Hide) {
     const std::string from = plan.message_from_standard_input ? std::string("-") : *a.message_file;
     std::string raw;
-    if (const ReadError error = ReadWholeFile(from, raw); error != ReadError::None) {
-      reporter.Error(ReadErrorText(error, Reading::Message, from));
+    // Refused by size first: no more is read than a message that fits can
+    // have. room: the characters the message itself may take; a sealed
+    // message gets the capacity less its seal's overhead.
+    const std::int64_t room = capacity;
+    const ReadResult read = ReadWholeFile(from, raw, MessageByteLimit(room));
+    if (read.error == ReadError::TooLarge) {
+      reporter.Error(MessageTooLongText(raw, read.unread_bytes, room));
+      return Code(ExitStatus::Refused);
+    }
+    if (!read.ok()) {
+      reporter.Error(ReadErrorText(read, Reading::Message, from));
       return Code(ExitStatus::FileError);
     }
     message = ToProgramLineBreaks(raw);
   }
+
+  // From here on the password is in memory, here and in the copies the
+  // operations take.
+  KeepSecretsOutOfDumps();
 
   TerminalServices services(picture, std::move(message), reporter, a.verb == Verb::Hide ? "hiding" : "unhiding");
   if (TakePassword(a, plan, reporter, services.Password()) != ReadError::None) return Code(ExitStatus::FileError);

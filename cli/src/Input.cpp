@@ -3,16 +3,32 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
 namespace quarrow::cli {
 
 Secret::~Secret() { Clear(); }
+
+void Secret::Append(char c) {
+  if (value_.size() == value_.capacity()) {
+    // Growing in place would hand the old buffer back unwiped: copy into a
+    // larger one, wipe the old, keep the new.
+    std::string grown;
+    grown.reserve(2 * value_.capacity() + 1);
+    grown.append(value_);
+    Clear();
+    value_.swap(grown);
+  }
+  value_.push_back(c);
+}
 
 void Secret::Clear() {
   // The whole capacity, not only the size: an earlier, longer value may
@@ -31,10 +47,12 @@ class OpenFile {
     if (path == "-") {
       fd_ = STDIN_FILENO;
     } else {
+      // A terminal named here is read, never made the controlling one.
       do {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
       } while (fd_ < 0 && errno == EINTR);
       owned_ = fd_ >= 0;
+      if (!owned_) error_ = errno;
     }
   }
   ~OpenFile() {
@@ -43,10 +61,13 @@ class OpenFile {
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
   int fd() const { return fd_; }
+  // The errno of a failed open.
+  int error() const { return error_; }
 
  private:
   int fd_ = -1;
   bool owned_ = false;
+  int error_ = 0;
 };
 
 // Bytes read into buffer, 0 at the end of the stream, -1 on an error.
@@ -60,26 +81,36 @@ ssize_t ReadSome(int fd, char* buffer, std::size_t size) {
 
 }  // namespace
 
-ReadError ReadWholeFile(const std::string& path, std::string& out, std::size_t limit) {
-  OpenFile file(path);
-  if (file.fd() < 0) return ReadError::CannotOpen;
+std::size_t MessageByteLimit(std::int64_t capacity) {
+  return capacity < 1 ? 0 : 4 * static_cast<std::size_t>(capacity);
+}
+
+ReadResult ReadWholeFile(const std::string& path, std::string& out, std::size_t limit) {
   out.clear();
+  OpenFile file(path);
+  if (file.fd() < 0) return {ReadError::CannotOpen, file.error()};
   struct stat info {};
-  if (::fstat(file.fd(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-      static_cast<std::size_t>(info.st_size) <= limit) {
-    out.reserve(static_cast<std::size_t>(info.st_size));
-  }
+  const bool regular = ::fstat(file.fd(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+  const std::uint64_t size = regular ? static_cast<std::uint64_t>(info.st_size) : 0;
+  // One byte past the limit tells that the input is too large; reading on
+  // would cost time and memory in proportion to whatever is offered.
+  const std::size_t wanted = limit + 1;
+  out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, wanted)));
   std::array<char, 1 << 16> chunk;
   for (;;) {
-    const ssize_t n = ReadSome(file.fd(), chunk.data(), chunk.size());
-    if (n < 0) return ReadError::CannotRead;
-    if (n == 0) return ReadError::None;
-    if (out.size() + static_cast<std::size_t>(n) > limit) return ReadError::TooLarge;
+    const ssize_t n = ReadSome(file.fd(), chunk.data(), std::min(chunk.size(), wanted - out.size()));
+    if (n < 0) return {ReadError::CannotRead, errno};
+    if (n == 0) return {};
     out.append(chunk.data(), static_cast<std::size_t>(n));
+    if (out.size() > limit) {
+      ReadResult result{ReadError::TooLarge};
+      if (size > out.size()) result.unread_bytes = size - out.size();
+      return result;
+    }
   }
 }
 
-ReadError ReadFirstLine(int fd, Secret& out, std::size_t limit) {
+ReadResult ReadFirstLine(int fd, Secret& out, std::size_t limit) {
   out.Clear();
   struct stat info {};
   const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
@@ -87,11 +118,11 @@ ReadError ReadFirstLine(int fd, Secret& out, std::size_t limit) {
   // first line is taken from whoever shares the stream.
   std::array<char, 4096> chunk;
   const std::size_t step = regular ? chunk.size() : 1;
-  ReadError result = ReadError::None;
+  ReadResult result;
   for (bool done = false; !done;) {
     const ssize_t n = ReadSome(fd, chunk.data(), step);
     if (n < 0) {
-      result = ReadError::CannotRead;
+      result = {ReadError::CannotRead, errno};
       break;
     }
     if (n == 0) break;
@@ -101,26 +132,44 @@ ReadError ReadFirstLine(int fd, Secret& out, std::size_t limit) {
         break;
       }
       if (out.value().size() >= limit) {
-        result = ReadError::TooLarge;
+        result = {ReadError::TooLarge};
         done = true;
         break;
       }
-      out.value().push_back(chunk[static_cast<std::size_t>(i)]);
+      out.Append(chunk[static_cast<std::size_t>(i)]);
     }
   }
   explicit_bzero(chunk.data(), chunk.size());
-  if (result != ReadError::None) {
+  if (!result.ok()) {
     out.Clear();
     return result;
   }
   if (!out.value().empty() && out.value().back() == '\r') out.value().pop_back();
-  return ReadError::None;
+  return result;
 }
 
-ReadError ReadPasswordFile(const std::string& path, Secret& out) {
+ReadResult ReadPasswordFile(const std::string& path, Secret& out, int prompt_fd) {
   OpenFile file(path);
-  if (file.fd() < 0) return ReadError::CannotOpen;
+  if (file.fd() < 0) return {ReadError::CannotOpen, file.error()};
+  if (::isatty(file.fd()) == 1) return AskPassword(file.fd(), prompt_fd, "Password: ", out);
   return ReadFirstLine(file.fd(), out);
+}
+
+bool KeepSecretsOutOfDumps() {
+  const struct rlimit none {};
+  const bool no_core_files = ::setrlimit(RLIMIT_CORE, &none) == 0;
+  const bool not_dumpable = ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
+  return no_core_files && not_dumpable;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
 }
 
 namespace {
@@ -142,7 +191,10 @@ extern "C" void RestoreTerminalAndRethrow(int signal_number) {
 class QuietTerminal {
  public:
   explicit QuietTerminal(int fd) : fd_(fd) {
-    if (::tcgetattr(fd, &g_saved_terminal) != 0) return;
+    if (::tcgetattr(fd, &g_saved_terminal) != 0) {
+      error_ = errno;
+      return;
+    }
     struct sigaction action {};
     action.sa_handler = RestoreTerminalAndRethrow;
     sigemptyset(&action.sa_mask);
@@ -155,6 +207,7 @@ class QuietTerminal {
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK);
     quiet.c_lflag |= ICANON;
     quiet_ = ::tcsetattr(fd, TCSAFLUSH, &quiet) == 0;
+    if (!quiet_) error_ = errno;
     // tcsetattr succeeds when any one change took; make sure echo is off.
     struct termios now {};
     if (quiet_ && (::tcgetattr(fd, &now) != 0 || (now.c_lflag & ECHO) != 0)) quiet_ = false;
@@ -171,31 +224,25 @@ class QuietTerminal {
   QuietTerminal& operator=(const QuietTerminal&) = delete;
 
   bool quiet() const { return quiet_; }
+  // The errno of the step that failed, when echo could not be turned off.
+  int error() const { return error_; }
 
  private:
   int fd_;
+  int error_ = 0;
   bool installed_ = false;
   bool quiet_ = false;
   std::array<struct sigaction, kRestoringSignals.size()> previous_{};
 };
 
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 }  // namespace
 
-ReadError AskPassword(int terminal_fd, int prompt_fd, const char* prompt, Secret& out) {
+ReadResult AskPassword(int terminal_fd, int prompt_fd, const char* prompt, Secret& out) {
   out.Clear();
-  ReadError result;
+  ReadResult result;
   {
     QuietTerminal terminal(terminal_fd);
-    if (!terminal.quiet()) return ReadError::NoQuietTerminal;
+    if (!terminal.quiet()) return {ReadError::NoQuietTerminal, terminal.error()};
     WriteAll(prompt_fd, prompt);
     result = ReadFirstLine(terminal_fd, out);
   }

@@ -12,14 +12,9 @@
 namespace quarrow::cli {
 
 void Reporter::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    // A closed or full standard error loses the line; the exit status
-    // still tells the outcome.
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  // A closed or full standard error loses the line; the exit status still
+  // tells the outcome.
+  (void)WriteAll(fd_, bytes);
 }
 
 void Reporter::EndProgress() {

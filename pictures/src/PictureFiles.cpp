@@ -6,12 +6,15 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QtEndian>
 #include <memory>
 #include <optional>
 
 #ifdef Q_OS_UNIX
+#include <climits>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,29 +64,33 @@ void PrepareReader(QImageReader& reader) {
   reader.setAutoTransform(false);
 }
 
-// Opens path for reading only when it is a regular file. The name is
-// screened first; the descriptor is then opened without blocking and
-// checked again, so a pipe put in its place meanwhile cannot make us wait.
-bool OpenRegularFile(const QString& path, QFile& file) {
-  const QFileInfo info(path);
-  if (path.isEmpty() || !info.exists() || !info.isFile() || !info.isReadable()) return false;
+// Opens the file named native_path for reading only when it is a regular
+// file. The name is screened first, so no device or pipe is ever opened;
+// the descriptor is then opened without blocking and checked again, so a
+// pipe put in its place meanwhile cannot make us wait.
+bool OpenRegularFile(const QByteArray& native_path, QFile& file) {
+  // A NUL would end the name early: that is some other file.
+  if (native_path.isEmpty() || native_path.contains('\0')) return false;
 #ifdef Q_OS_UNIX
-  const QByteArray native = QFile::encodeName(path);
-  const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat named {};
+  if (::stat(native_path.constData(), &named) != 0 || !S_ISREG(named.st_mode)) return false;
+  const int fd = ::open(native_path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return false;
   }
-  file.setFileName(path);
+  file.setFileName(QFile::decodeName(native_path));
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
     return false;
   }
   return true;
 #else
-  file.setFileName(path);
+  const QFileInfo info(QFile::decodeName(native_path));
+  if (!info.exists() || !info.isFile() || !info.isReadable()) return false;
+  file.setFileName(info.filePath());
   return file.open(QIODevice::ReadOnly);
 #endif
 }
@@ -154,10 +161,10 @@ bool BmpCutShort(const QByteArray& bytes, qint64 file_size) {
   return available <= 0 || stride > available / rows;
 }
 
-LoadedPicture Decode(const QString& path) {
+LoadedPicture Decode(const QByteArray& native_path) {
   LoadedPicture result;
   QFile file;
-  if (!OpenRegularFile(path, file)) {
+  if (!OpenRegularFile(native_path, file)) {
     result.error = LoadError::NotARegularFile;
     return result;
   }
@@ -165,7 +172,7 @@ LoadedPicture Decode(const QString& path) {
   // The file is opened by descriptor, so the reader cannot see its name:
   // the suffix is offered first (formats such as TGA have no signature),
   // then the content decides.
-  const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
+  const QByteArray suffix = QFileInfo(QFile::decodeName(native_path)).suffix().toLower().toLatin1();
   auto reader = std::make_unique<QImageReader>(&file, suffix);
   if (suffix.isEmpty() || !reader->canRead()) {
     reader.reset();
@@ -218,9 +225,11 @@ LoadedPicture Decode(const QString& path) {
 
 }  // namespace
 
-LoadedPicture LoadPicture(const QString& path) {
+LoadedPicture LoadPicture(const QString& path) { return LoadPicture(QFile::encodeName(path)); }
+
+LoadedPicture LoadPicture(const QByteArray& native_path) {
   try {
-    return Decode(path);
+    return Decode(native_path);
   } catch (const std::bad_alloc&) {
     // A decoder may ask for far more memory than the picture's size, from a
     // length field of the file; there is then no picture to show.
@@ -230,15 +239,102 @@ LoadedPicture LoadPicture(const QString& path) {
   }
 }
 
-SaveError SavePicture(const QImage& image, const QString& path) {
-  if (image.isNull() || path.isEmpty()) return SaveError::CannotWrite;
+#ifdef Q_OS_UNIX
+namespace {
+
+// Where a save to name writes: a link at the name is followed, link by link
+// up to 128 deep, to the file it names, so the link stays and its target is
+// replaced (or created when missing).
+QByteArray SaveTarget(const QByteArray& name) {
+  QByteArray target = name;
+  for (int depth = 0; depth < 128; ++depth) {
+    struct stat st {};
+    if (::lstat(target.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+    QByteArray link(static_cast<qsizetype>(st.st_size > 0 ? st.st_size : PATH_MAX), Qt::Uninitialized);
+    const ssize_t n = ::readlink(target.constData(), link.data(), static_cast<std::size_t>(link.size()));
+    if (n <= 0) return target;
+    link.truncate(static_cast<qsizetype>(n));
+    if (!link.startsWith('/')) link.prepend(target.left(target.lastIndexOf('/') + 1));
+    target = link;
+  }
+  return name;
+}
+
+// A new file beside target, named after it, that is removed when this goes
+// unless it was renamed over the target.
+class FileBeside {
+ public:
+  FileBeside(const QByteArray& target, mode_t mode) {
+    constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+      name_ = target + '.';
+      for (int i = 0; i < 6; ++i) name_ += kLetters[QRandomGenerator::global()->bounded(int{sizeof kLetters} - 1)];
+      fd_ = ::open(name_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+      if (fd_ < 0 && errno != EEXIST) break;
+    }
+  }
+  ~FileBeside() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    if (!renamed_) ::unlink(name_.constData());
+  }
+  FileBeside(const FileBeside&) = delete;
+  FileBeside& operator=(const FileBeside&) = delete;
+
+  int fd() const { return fd_; }
+  bool RenameOver(const QByteArray& target) {
+    renamed_ = ::rename(name_.constData(), target.constData()) == 0;
+    return renamed_;
+  }
+
+ private:
+  QByteArray name_;
+  int fd_ = -1;
+  bool renamed_ = false;
+};
+
+}  // namespace
+#endif
+
+SaveError SavePicture(const QImage& image, const QString& path) { return SavePicture(image, QFile::encodeName(path)); }
+
+SaveError SavePicture(const QImage& image, const QByteArray& native_path) {
+  if (image.isNull() || native_path.isEmpty() || native_path.contains('\0')) return SaveError::CannotWrite;
   const QImage source =
       image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
 
+#ifdef Q_OS_UNIX
+  {
+    // Written beside the target and renamed over it only when complete, so
+    // until then the old file stays untouched. The names stay bytes all the
+    // way to the system calls.
+    const QByteArray target = SaveTarget(native_path);
+    struct stat existing {};
+    const bool exists = ::stat(target.constData(), &existing) == 0;
+    if (exists && (S_ISDIR(existing.st_mode) || ::access(target.constData(), W_OK) != 0)) {
+      return SaveError::CannotWrite;
+    }
+    // A replaced file keeps its permissions; until they are set, nobody
+    // else may open the new one.
+    FileBeside temporary(target, exists ? 0600 : 0666);
+    if (temporary.fd() < 0) return SaveError::CannotWrite;
+    QFile file;
+    if (!file.open(temporary.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) return SaveError::CannotWrite;
+    QImageWriter writer(&file, "bmp");
+    if (!writer.write(source)) return SaveError::CannotWrite;
+    // On a full disk the data may still sit in the buffer.
+    if (!file.flush() || file.error() != QFileDevice::NoError) return SaveError::CannotWrite;
+    file.close();
+    if (::fsync(temporary.fd()) != 0 && errno != EINVAL) return SaveError::CannotWrite;
+    // Kept as before where the system allows; else the new file stays 0600.
+    if (exists) (void)::fchmod(temporary.fd(), existing.st_mode & 0777);
+    if (!temporary.RenameOver(target)) return SaveError::CannotWrite;
+  }
+#else
   {
     // Until commit() the old file stays untouched; an uncommitted QSaveFile
     // removes its temporary file when it goes.
-    QSaveFile file(path);
+    QSaveFile file(QFile::decodeName(native_path));
     if (!file.open(QIODevice::WriteOnly)) return SaveError::CannotWrite;
     QImageWriter writer(&file, "bmp");
     if (!writer.write(source)) {
@@ -253,9 +349,10 @@ SaveError SavePicture(const QImage& image, const QString& path) {
     }
     if (!file.commit()) return SaveError::CannotWrite;
   }
+#endif
 
   QFile saved;
-  if (!OpenRegularFile(path, saved)) return SaveError::VerifyFailed;
+  if (!OpenRegularFile(native_path, saved)) return SaveError::VerifyFailed;
   return BmpFileMatches(saved, source) ? SaveError::None : SaveError::VerifyFailed;
 }
 
@@ -285,6 +382,10 @@ std::string SaveErrorText() { return "Sorry ! There was an error in saving the p
 
 std::string SavedText(const QString& path) {
   return "The picture has been saved successfully to " + ToUtf8(QDir::toNativeSeparators(path)) + " .";
+}
+
+std::string SavedText(const QByteArray& native_path) {
+  return "The picture has been saved successfully to " + native_path.toStdString() + " .";
 }
 
 }  // namespace quarrow::pictures

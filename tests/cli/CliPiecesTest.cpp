@@ -2,9 +2,14 @@
 // breaks, the password line, the box-to-outcome map and the progress line.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QImage>
+#include <QTemporaryDir>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,6 +19,33 @@
 #include "cli/TerminalServices.h"
 #include "cli/Text.h"
 #include "operations/Notices.h"
+
+// Every block handed back to the allocator is searched for a marker while a
+// test watches, to prove that no copy of a password is freed unwiped.
+// AddressSanitizer has its own allocator, so the search is left out there.
+#if !defined(__SANITIZE_ADDRESS__)
+#define QUARROW_WATCHES_FREED_BLOCKS 1
+namespace {
+std::atomic<bool> g_watching_frees{false};
+std::atomic<int> g_freed_with_marker{0};
+std::string_view g_marker;
+
+void InspectFreed(void* block) {
+  if (block == nullptr || !g_watching_frees.load()) return;
+  const std::string_view bytes(static_cast<const char*>(block), malloc_usable_size(block));
+  if (bytes.find(g_marker) != std::string_view::npos) ++g_freed_with_marker;
+}
+}  // namespace
+
+void operator delete(void* block) noexcept {
+  InspectFreed(block);
+  std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+  InspectFreed(block);
+  std::free(block);
+}
+#endif
 
 namespace quarrow::cli {
 namespace {
@@ -89,6 +121,28 @@ TEST(CliArguments, RefusesWrongUsageWithOneLineReason) {
   }
 }
 
+TEST(CliArguments, OutputNameKeepsEveryByteAndGetsItsSuffix) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"out", "out.bmp"},
+      {"out.bmp", "out.bmp"},
+      {"OUT.BmP", "OUT.BmP"},
+      {"  spaced  ", "  spaced  .bmp"},
+      {" lead.bmp", " lead.bmp"},
+      {"trail.bmp ", "trail.bmp .bmp"},
+      {"x\xff", "x\xff.bmp"},
+      {"x\xfe.bmp", "x\xfe.bmp"},
+      {"dir/.bmp", "dir/.bmp"},
+      {"bmp", "bmp.bmp"},
+      {"e\x1b[31m", "e\x1b[31m.bmp"},
+      {"", ""},
+      {"   ", ""},
+  };
+  for (const auto& [given, name] : cases) {
+    SCOPED_TRACE(testing::PrintToString(given));
+    EXPECT_EQ(OutputFileName(given), name);
+  }
+}
+
 TEST(CliArguments, PlansWhereMessageAndPasswordComeFrom) {
   struct Case {
     std::vector<std::string> words;
@@ -126,21 +180,47 @@ TEST(CliArguments, PlansWhereMessageAndPasswordComeFrom) {
 TEST(CliText, LineBreaksAtTheBoundary) {
   struct Case {
     std::string in, program, lf, one_line;
+    std::int64_t characters;  // of the program's form
   };
   const std::vector<Case> cases = {
-      {"a\nb", "a\r\nb", "a\nb", "a b"},
-      {"a\r\nb", "a\r\nb", "a\nb", "a b"},
-      {"\n\n", "\r\n\r\n", "\n\n", "  "},
-      {"a\rb", "a\rb", "a\rb", "a b"},
-      {"a\r\r\nb\n", "a\r\r\nb\r\n", "a\r\nb\n", "a  b "},
-      {"", "", "", ""},
-      {std::string("\0\n", 2), std::string("\0\r\n", 3), std::string("\0\n", 2), std::string("\0 ", 2)},
+      {"a\nb", "a\r\nb", "a\nb", "a b", 4},
+      {"a\r\nb", "a\r\nb", "a\nb", "a b", 4},
+      {"\n\n", "\r\n\r\n", "\n\n", "  ", 4},
+      {"a\rb", "a\rb", "a\rb", "a b", 3},
+      {"a\r\r\nb\n", "a\r\r\nb\r\n", "a\r\nb\n", "a  b ", 7},
+      {"", "", "", "", 0},
+      {std::string("\0\n", 2), std::string("\0\r\n", 3), std::string("\0\n", 2), "\\x00 ", 3},
+      {"\xe2\x82\xac\n\xc3\xa9", "\xe2\x82\xac\r\n\xc3\xa9", "\xe2\x82\xac\n\xc3\xa9", "\xe2\x82\xac \xc3\xa9", 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.in));
     EXPECT_EQ(ToProgramLineBreaks(c.in), c.program);
     EXPECT_EQ(ToLfLineBreaks(c.in), c.lf);
     EXPECT_EQ(OneLine(c.in), c.one_line);
+    EXPECT_EQ(ProgramCharacterCount(c.in), c.characters);
+  }
+}
+
+TEST(CliText, OneLineEscapesWhatCouldDriveATerminal) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      // Escape sequences (colour, clearing the screen, the window title).
+      {"name\x1b[31mred", "name\\x1b[31mred"},
+      {"\x1b]0;title\x07", "\\x1b]0;title\\x07"},
+      {"tab\there\x7f", "tab\\x09here\\x7f"},
+      // C1 controls in UTF-8: CSI and NEL.
+      {"a\xc2\x9b" "2Jb\xc2\x85", "a\\xc2\\x9b2Jb\\xc2\\x85"},
+      // Bytes that are not UTF-8: alone, cut short, overlong, a surrogate.
+      {"x\xff.bmp", "x\\xff.bmp"},
+      {"cut\xe2\x82", "cut\\xe2\\x82"},
+      {"\xc0\xaf", "\\xc0\\xaf"},
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},
+      {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+      // Text stays: no-break space, letters, the euro sign, a far character.
+      {"\xc2\xa0" "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 a\\b", "\xc2\xa0" "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 a\\b"},
+  };
+  for (const auto& [in, shown] : cases) {
+    SCOPED_TRACE(testing::PrintToString(in));
+    EXPECT_EQ(OneLine(in), shown);
   }
 }
 
@@ -184,7 +264,7 @@ TEST(CliInput, PasswordIsTheFirstLineWithoutItsLineEnding) {
     SCOPED_TRACE(testing::PrintToString(c.stream));
     FilledPipe pipe(c.stream);
     Secret password;
-    ASSERT_EQ(ReadFirstLine(pipe.fd(), password), ReadError::None);
+    ASSERT_EQ(ReadFirstLine(pipe.fd(), password).error, ReadError::None);
     EXPECT_EQ(password.value(), c.password);
     EXPECT_EQ(pipe.Rest(), c.left_in_stream);
   }
@@ -193,18 +273,96 @@ TEST(CliInput, PasswordIsTheFirstLineWithoutItsLineEnding) {
 TEST(CliInput, TooLongPasswordLineIsRefusedAndNothingKept) {
   FilledPipe pipe(std::string(100, 'x') + "\n");
   Secret password;
-  EXPECT_EQ(ReadFirstLine(pipe.fd(), password, 10), ReadError::TooLarge);
+  EXPECT_EQ(ReadFirstLine(pipe.fd(), password, 10).error, ReadError::TooLarge);
   EXPECT_TRUE(password.value().empty());
 }
 
-TEST(CliInput, FilesThatCannotBeRead) {
+TEST(CliInput, LongPasswordLeavesNoCopyInFreedMemory) {
+#ifndef QUARROW_WATCHES_FREED_BLOCKS
+  GTEST_SKIP() << "the allocator is the sanitizer's";
+#else
+  // Long enough that the line is read into several ever larger buffers.
+  const std::string marker = std::string("Zq9-") + "freed-marker";
+  FilledPipe pipe(marker + std::string(5000, 'x') + "\n");
+  g_marker = marker;
+  g_freed_with_marker = 0;
+  std::size_t length = 0;
+  g_watching_frees = true;
+  {
+    Secret password;
+    ReadFirstLine(pipe.fd(), password);
+    length = password.value().size();
+  }
+  g_watching_frees = false;
+  EXPECT_EQ(length, marker.size() + 5000);
+  EXPECT_EQ(g_freed_with_marker.load(), 0) << "freed blocks still held the password";
+#endif
+}
+
+TEST(CliInput, FilesThatCannotBeReadTellWhy) {
   std::string out;
   Secret password;
-  EXPECT_EQ(ReadWholeFile("/nonexistent/quarrow/message.txt", out), ReadError::CannotOpen);
-  EXPECT_EQ(ReadPasswordFile("/nonexistent/quarrow/password.txt", password), ReadError::CannotOpen);
-  EXPECT_EQ(ReadWholeFile("/", out), ReadError::CannotRead);
-  EXPECT_EQ(ReadPasswordFile("/", password), ReadError::CannotRead);
-  EXPECT_EQ(ReadWholeFile("/proc/self/cmdline", out, 2), ReadError::TooLarge);
+  const ReadResult missing = ReadWholeFile("/nonexistent/quarrow/message.txt", out, 100);
+  EXPECT_EQ(missing.error, ReadError::CannotOpen);
+  EXPECT_EQ(missing.cause, ENOENT);
+  const ReadResult missing_password = ReadPasswordFile("/nonexistent/quarrow/password.txt", password, STDERR_FILENO);
+  EXPECT_EQ(missing_password.error, ReadError::CannotOpen);
+  EXPECT_EQ(missing_password.cause, ENOENT);
+  const ReadResult folder = ReadWholeFile("/", out, 100);
+  EXPECT_EQ(folder.error, ReadError::CannotRead);
+  EXPECT_EQ(folder.cause, EISDIR);
+  EXPECT_EQ(ReadPasswordFile("/", password, STDERR_FILENO).error, ReadError::CannotRead);
+}
+
+TEST(CliInput, MessageIsReadOnlyOneBytePastTheLimit) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  // A sparse file of 1 GiB: its size is known without reading it.
+  const std::string sparse = dir.filePath("sparse").toStdString();
+  {
+    const int fd = ::open(sparse.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{1} << 30), 0);
+    ::close(fd);
+  }
+  const std::string small = dir.filePath("small").toStdString();
+  {
+    const int fd = ::open(small.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "0123456789", 10), 10);
+    ::close(fd);
+  }
+  struct Case {
+    std::string path;
+    std::size_t limit;
+    ReadError error;
+    std::string read;
+    std::uint64_t unread;
+  };
+  const std::vector<Case> cases = {
+      {small, 10, ReadError::None, "0123456789", 0},
+      {small, 4, ReadError::TooLarge, "01234", 5},
+      {small, 0, ReadError::TooLarge, "0", 9},
+      {sparse, 7, ReadError::TooLarge, std::string(8, '\0'), (std::uint64_t{1} << 30) - 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " limit " + std::to_string(c.limit));
+    std::string out;
+    const ReadResult result = ReadWholeFile(c.path, out, c.limit);
+    EXPECT_EQ(result.error, c.error);
+    EXPECT_EQ(out, c.read);
+    EXPECT_EQ(result.unread_bytes, c.unread);
+  }
+  // Streams of unknown length: one that never ends, and a file whose size
+  // says nothing.
+  for (const char* stream : {"/dev/zero", "/proc/self/cmdline"}) {
+    SCOPED_TRACE(stream);
+    std::string out;
+    const ReadResult result = ReadWholeFile(stream, out, 2);
+    EXPECT_EQ(result.error, ReadError::TooLarge);
+    EXPECT_EQ(out.size(), 3u);
+    EXPECT_EQ(result.unread_bytes, 0u);
+  }
 }
 
 TEST(CliInput, AskingWithoutATerminalAsksNothing) {
@@ -212,7 +370,9 @@ TEST(CliInput, AskingWithoutATerminalAsksNothing) {
   int prompt[2];
   ASSERT_EQ(::pipe(prompt), 0);
   Secret password;
-  EXPECT_EQ(AskPassword(pipe.fd(), prompt[1], "Password: ", password), ReadError::NoQuietTerminal);
+  const ReadResult asked = AskPassword(pipe.fd(), prompt[1], "Password: ", password);
+  EXPECT_EQ(asked.error, ReadError::NoQuietTerminal);
+  EXPECT_EQ(asked.cause, ENOTTY);
   ::close(prompt[1]);
   char c;
   EXPECT_EQ(::read(prompt[0], &c, 1), 0) << "a prompt was written";

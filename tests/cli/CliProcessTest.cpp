@@ -1,11 +1,13 @@
 // quarrow-cli run as a whole process: exit statuses, where each text goes,
 // and round trips with the window's own picture files and operations.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,8 +20,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <chrono>
+#include <fstream>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FakeServices.h"
@@ -55,6 +61,81 @@ Result RunCli(const QStringList& args, const QByteArray& input = {}) {
   EXPECT_TRUE(process.waitForFinished(120000));
   EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
   return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// The program with its arguments as bytes: QProcess takes only QString
+// arguments, which cannot hold a name that is not UTF-8. Standard input is
+// stdin_fd (or nothing); standard output and error are collected in files
+// of their own folder.
+struct ByteResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+ByteResult RunCliWithBytes(const std::vector<std::string>& args, int stdin_fd = -1) {
+  QTemporaryDir streams;
+  EXPECT_TRUE(streams.isValid());
+  const std::string out = streams.filePath("out").toStdString();
+  const std::string err = streams.filePath("err").toStdString();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (stdin_fd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, stdin_fd, 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<std::string> all = {QUARROW_CLI_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  ByteResult result;
+  EXPECT_EQ(::posix_spawn(&pid, QUARROW_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = ReadWhole(out);
+  result.err = ReadWhole(err);
+  return result;
+}
+
+// The names in a folder, as bytes.
+std::set<std::string> NamesIn(const std::string& folder) {
+  std::set<std::string> names;
+  DIR* dir = ::opendir(folder.c_str());
+  EXPECT_NE(dir, nullptr);
+  if (dir == nullptr) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.insert(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+// True when every byte is printable text: no control character of C0, DEL
+// or C1, and nothing that is not UTF-8 (line breaks allowed).
+bool SafeForATerminal(const std::string& text) {
+  const QString decoded = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  if (decoded.toUtf8().toStdString() != text) return false;
+  for (const QChar c : decoded) {
+    if (c == QLatin1Char('\n')) continue;
+    if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0)) return false;
+  }
+  return true;
 }
 
 std::string Line(const std::string& text) { return "quarrow-cli: " + OneLine(text) + "\n"; }
@@ -379,7 +460,9 @@ std::string ReadTerminalUntil(int master, const std::string& wanted, std::string
 // standard output to a file.
 class OnTerminal {
  public:
-  OnTerminal(const std::vector<std::string>& args, const QString& stdout_path) {
+  // prefix: a command that runs the program (prlimit, setpriv), or empty.
+  OnTerminal(const std::vector<std::string>& args, const QString& stdout_path,
+             const std::vector<std::string>& prefix = {}) {
     EXPECT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -387,12 +470,13 @@ class OnTerminal {
     posix_spawn_file_actions_adddup2(&actions, slave_, 2);
     posix_spawn_file_actions_addopen(&actions, 1, QFile::encodeName(stdout_path).constData(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> all = {QUARROW_CLI_PATH};
+    std::vector<std::string> all = prefix;
+    all.push_back(QUARROW_CLI_PATH);
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
-    EXPECT_EQ(::posix_spawn(&pid_, QUARROW_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
+    EXPECT_EQ(::posix_spawn(&pid_, all[0].c_str(), &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
   }
   ~OnTerminal() {
@@ -419,6 +503,7 @@ class OnTerminal {
     return status;
   }
   void Signal(int number) const { ::kill(pid_, number); }
+  pid_t pid() const { return pid_; }
 
  private:
   int master_ = -1;
@@ -465,6 +550,198 @@ TEST_F(CliProcess, InterruptedPromptGivesTheTerminalBack) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << status;
     EXPECT_TRUE(run.EchoOn());
   }
+}
+
+TEST_F(CliProcess, NamesAreKeptByteForByte) {
+  const std::string folder = QFile::encodeName(dir_.path()).toStdString() + "/";
+  const std::string cover = "cover.png";
+  WritePicture("cover.png", testing::NoiseImage(60, 40, 7));
+  const std::string message = WriteFile("m.txt", "kept exactly").toStdString();
+  const std::string password = PasswordFile().toStdString();
+
+  // A picture whose name is not UTF-8 loads.
+  const std::string odd = "c\xff\xfe over.png";
+  ASSERT_EQ(::link((folder + cover).c_str(), (folder + odd).c_str()), 0);
+  const ByteResult capacity = RunCliWithBytes({"capacity", folder + odd});
+  EXPECT_EQ(capacity.status, 0) << capacity.err;
+  EXPECT_EQ(capacity.out, "778\n");
+  ASSERT_EQ(::unlink((folder + odd).c_str()), 0);
+
+  struct Case {
+    std::string output, saved, shown;
+  };
+  const std::vector<Case> cases = {
+      {"x\xff", "x\xff.bmp", "x\\xff.bmp"},
+      {"x\xfe", "x\xfe.bmp", "x\\xfe.bmp"},  // once both became x\xef\xbf\xbd.bmp
+      {"  spaced  ", "  spaced  .bmp", "  spaced  .bmp"},
+      {" lead.BMP", " lead.BMP", " lead.BMP"},
+      {"e\x1b]0;owned\x07\x1b[2J", "e\x1b]0;owned\x07\x1b[2J.bmp", "e\\x1b]0;owned\\x07\\x1b[2J.bmp"},
+  };
+  std::set<std::string> expected = {cover, "m.txt", "password.txt"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.output));
+    const ByteResult r =
+        RunCliWithBytes({"hide", folder + cover, folder + c.output, "--message-file", message, "--password-file", password});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, NoticeLine(Notice::Hidden) + "quarrow-cli: The picture has been saved successfully to " + folder +
+                         c.shown + " .\n");
+    EXPECT_TRUE(SafeForATerminal(r.err)) << r.err;
+    expected.insert(c.saved);
+    EXPECT_EQ(NamesIn(folder), expected);
+
+    const ByteResult back = RunCliWithBytes({"unhide", folder + c.saved, "--password-file", password});
+    EXPECT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(back.out, "kept exactly");
+  }
+}
+
+TEST_F(CliProcess, ReadFailuresTellTheirCauseWithTheNameEscaped) {
+  const QString cover = WritePicture("cover.bmp", testing::NoiseImage(30, 30, 7));
+  const std::string folder = QFile::encodeName(dir_.path()).toStdString();
+  const std::string crafted = folder + "/note\x1b[2J\xff.txt";
+  const std::string shown = folder + "/note\\x1b[2J\\xff.txt";
+  const std::string password = PasswordFile().toStdString();
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {{"hide", cover.toStdString(), folder + "/out", "--message-file", crafted, "--password-file", password},
+       "quarrow-cli: cannot open '" + shown + "' to read the message. Reason : No such file or directory.\n"},
+      {{"unhide", cover.toStdString(), "--password-file", crafted},
+       "quarrow-cli: cannot open '" + shown + "' to read the password. Reason : No such file or directory.\n"},
+      {{"hide", cover.toStdString(), folder + "/out", "--message-file", folder, "--password-file", password},
+       "quarrow-cli: cannot read the message from '" + folder + "'. Reason : Is a directory.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const ByteResult r = RunCliWithBytes(c.args);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, c.line);
+    EXPECT_TRUE(SafeForATerminal(r.err));
+  }
+}
+
+TEST_F(CliProcess, LargeMessageIsRefusedBySizeFirst) {
+  // 200 x 100 carries 6,644 characters; no message of more than four bytes a
+  // character fits, so 26,576 bytes are read at most.
+  const QString cover = WritePicture("cover.bmp", testing::NoiseImage(200, 100, 7));
+  const QString password = PasswordFile();
+  const std::string at_least = "Sorry ! The message is at least ";
+  const std::string longer = " characters longer than the picture can hold !";
+
+  const QString sparse = Path("sparse.txt");
+  {
+    QFile file(sparse);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(qint64{1} << 30));
+  }
+  operations::NoticeDetail exact;
+  exact.excess = 26576 + 22 - 6666;
+  struct Case {
+    QString message;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      // The most bytes that might fit are read whole and counted exactly.
+      {WriteFile("limit.txt", QByteArray(26576, 'x')), NoticeLine(Notice::MessageTooLong, exact)},
+      // One more: what was read, 26,577 characters, plus a quarter of what
+      // the file's size says is left.
+      {WriteFile("past.txt", QByteArray(26577, 'x')), Line(at_least + "19933" + longer)},
+      // 1 GiB: 26,577 + (1,073,741,824 - 26,577 - 3) / 4 characters at least.
+      {sparse, Line(at_least + "268448744" + longer)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const Result r = RunCli({"hide", cover, Path("out"), "--message-file", c.message, "--password-file", password});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Str(r.err), c.line);
+    EXPECT_FALSE(QFileInfo::exists(Path("out.bmp")));
+  }
+
+  // A pipe that never ends: "y" and LF, each LF hidden as CR LF.
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+  const auto previous = ::signal(SIGPIPE, SIG_IGN);
+  std::thread writer([fd = fds[1]] {
+    const std::string chunk = [] {
+      std::string yes;
+      for (int i = 0; i < 32768; ++i) yes += "y\n";
+      return yes;
+    }();
+    // Bounded, so that a program that reads on and on still ends.
+    for (std::int64_t written = 0; written < (std::int64_t{4} << 30);) {
+      const ssize_t n = ::write(fd, chunk.data(), chunk.size());
+      if (n <= 0) break;
+      written += n;
+    }
+    ::close(fd);
+  });
+  const ByteResult piped = RunCliWithBytes(
+      {"hide", cover.toStdString(), Path("out").toStdString(), "--password-file", password.toStdString()}, fds[0]);
+  ::close(fds[0]);
+  writer.join();
+  ::signal(SIGPIPE, previous);
+  // 26,577 bytes read: 13,289 "y" and 13,288 LF, which count twice.
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.err, Line(at_least + "33221" + longer));
+  EXPECT_FALSE(QFileInfo::exists(Path("out.bmp")));
+}
+
+TEST_F(CliProcess, PasswordFromStandardInputOnATerminalIsNotEchoed) {
+  const QString cover = WritePicture("cover.bmp", testing::NoiseImage(40, 40, 7));
+  const std::string secret = "Zq9-dash-secret";
+  ASSERT_EQ(RunCli({"hide", cover, Path("out"), "--message-file", WriteFile("m.txt", "through the dash"),
+                    "--password-file", PasswordFile(QByteArray::fromStdString(secret) + "\n")})
+                .status,
+            0);
+  OnTerminal run({"unhide", Path("out.bmp").toStdString(), "--password-file", "-"}, Path("stdout.txt"));
+  std::string shown = ReadTerminalUntil(run.master(), "Password: ");
+  ASSERT_NE(shown.find("Password: "), std::string::npos) << shown;
+  EXPECT_FALSE(run.EchoOn());
+  run.Type(secret + "\n");
+  shown = ReadTerminalUntil(run.master(), "retrieved", shown);
+  const int status = run.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+  EXPECT_EQ(shown.find(secret), std::string::npos) << shown;
+  EXPECT_TRUE(run.EchoOn());
+  EXPECT_EQ(ReadBack(Path("stdout.txt")), "through the dash");
+}
+
+// The value of a line of /proc/PID/limits, such as "Max core file size".
+std::string SoftLimit(pid_t pid, const std::string& name) {
+  std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+  for (std::string line; std::getline(limits, line);) {
+    if (line.starts_with(name)) {
+      std::istringstream fields(line.substr(name.size()));
+      std::string soft;
+      fields >> soft;
+      return soft;
+    }
+  }
+  return "";
+}
+
+TEST_F(CliProcess, NoCoreDumpWhileThePasswordIsHeld) {
+  // Core files allowed as far as they can be. A process that is not
+  // dumpable has its /proc files owned by root, which shows only when it
+  // runs as another user: as root, the program runs as nobody.
+  std::vector<std::string> prefix = {"/usr/bin/prlimit", "--core=unlimited", "--"};
+  if (::getuid() == 0) {
+    prefix.insert(prefix.end(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+  }
+  const QString cover = WritePicture("cover.bmp", testing::NoiseImage(40, 40, 7));
+  ASSERT_EQ(::chmod(QFile::encodeName(cover).constData(), 0644), 0);
+  OnTerminal run({"unhide", cover.toStdString()}, Path("stdout.txt"), prefix);
+  ASSERT_NE(ReadTerminalUntil(run.master(), "Password: ").find("Password: "), std::string::npos);
+  struct stat proc {};
+  ASSERT_EQ(::stat(("/proc/" + std::to_string(run.pid()) + "/status").c_str(), &proc), 0);
+  EXPECT_EQ(proc.st_uid, 0u) << "the process is dumpable";
+  EXPECT_EQ(SoftLimit(run.pid(), "Max core file size"), "0");
+  run.Type("any password\n");
+  const int status = run.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 }
 
 }  // namespace

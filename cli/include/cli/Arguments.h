@@ -21,8 +21,8 @@ enum class Verb { Hide, Unhide, Capacity, Help, Version };
 
 struct Arguments {
   Verb verb = Verb::Help;
-  std::string picture;                        // hide, unhide, capacity: as given
-  std::string output;                         // hide: as given; the ".bmp" rule applies later
+  std::string picture;                        // hide, unhide, capacity: as given, byte for byte
+  std::string output;                         // hide: as given; OutputFileName makes the name
   std::optional<std::string> message_file;    // hide; absent means standard input
   std::optional<std::string> password_file;   // hide, unhide; absent means ask on the terminal
   bool lf = false;                            // unhide: CR LF written as LF
@@ -52,6 +52,12 @@ struct InputPlan {
 // terminal only when standard input is one; without a terminal it must come
 // from --password-file. Message and password never share standard input.
 InputPlan PlanInputs(const Arguments& arguments, bool standard_input_is_terminal);
+
+// The name hide writes: OUTPUT byte for byte, leading and trailing spaces
+// and bytes that are not UTF-8 included, with ".bmp" added unless its last
+// four bytes are ".bmp" in any case. Empty when OUTPUT is empty or only
+// spaces: nothing is to be written (the window refuses such a name too).
+std::string OutputFileName(std::string_view output);
 
 // The text --help prints, with LF line breaks.
 std::string HelpText();

@@ -1,9 +1,12 @@
 #pragma once
-// Reading the message and the password. The password is held only in memory,
-// zeroed when its holder goes, and never written anywhere.
+// Reading the message and the password, and writing whole buffers to a
+// descriptor. The password is held only in memory, its bytes wiped wherever
+// this program lets go of them, and never written anywhere.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace quarrow::cli {
 
@@ -15,7 +18,19 @@ enum class ReadError {
   NoQuietTerminal, // echo could not be turned off, so nothing was asked
 };
 
-// A string that zeroes its bytes when it is replaced or destroyed.
+struct ReadResult {
+  ReadError error = ReadError::None;
+  // The errno of the call that failed; 0 when there was none (TooLarge).
+  int cause = 0;
+  // TooLarge from a regular file: the bytes its size says follow those read.
+  // 0 for a stream, whose length is unknown.
+  std::uint64_t unread_bytes = 0;
+  bool ok() const { return error == ReadError::None; }
+};
+
+// A string that wipes its bytes when it grows, is cleared or is destroyed,
+// so that no earlier buffer is handed back to the allocator still holding
+// them.
 class Secret {
  public:
   Secret() = default;
@@ -23,34 +38,57 @@ class Secret {
   Secret(const Secret&) = delete;
   Secret& operator=(const Secret&) = delete;
 
+  // Read freely; grow only through Append, which wipes the buffer it leaves.
   std::string& value() { return value_; }
   const std::string& value() const { return value_; }
+  void Append(char c);
   void Clear();
 
  private:
   std::string value_;
 };
 
-// The largest message file read: more than any picture the program loads can
-// carry, even at three UTF-8 bytes a character.
-inline constexpr std::size_t kMaxMessageBytes = std::size_t{1} << 30;
+// The most bytes a message can have and still fit in capacity characters:
+// a character takes at most four bytes in UTF-8, and hiding only adds
+// characters (a lone LF becomes CR LF). A message with more bytes cannot
+// fit, so nothing beyond this needs to be read. 0 for a capacity below 1.
+std::size_t MessageByteLimit(std::int64_t capacity);
+
+// Every byte of the file ("-": standard input), when it holds at most limit
+// bytes. A longer one gives TooLarge as soon as limit + 1 bytes are read;
+// out then holds exactly those, and unread_bytes what a regular file's size
+// says is left. Never reads more than limit + 1 bytes.
+ReadResult ReadWholeFile(const std::string& path, std::string& out, std::size_t limit);
+
 // The longest password line read.
 inline constexpr std::size_t kMaxPasswordBytes = std::size_t{1} << 20;
-
-// Every byte of the file ("-": standard input), at most limit bytes.
-ReadError ReadWholeFile(const std::string& path, std::string& out, std::size_t limit = kMaxMessageBytes);
 
 // The first line of fd's stream, without its LF or CR LF (a line without a
 // line break ends at the end of the stream). Reads no further than the
 // first LF when fd is not a regular file.
-ReadError ReadFirstLine(int fd, Secret& out, std::size_t limit = kMaxPasswordBytes);
-// As ReadFirstLine, from the file at path ("-": standard input).
-ReadError ReadPasswordFile(const std::string& path, Secret& out);
+ReadResult ReadFirstLine(int fd, Secret& out, std::size_t limit = kMaxPasswordBytes);
+
+// As ReadFirstLine, from the file at path ("-": standard input). When that
+// is a terminal, it is asked as AskPassword does, with the prompt
+// "Password: " on prompt_fd: a password is never echoed.
+ReadResult ReadPasswordFile(const std::string& path, Secret& out, int prompt_fd);
 
 // Writes prompt to prompt_fd, reads one line from terminal_fd with echo off,
 // then ends the line on prompt_fd. The terminal's settings come back on every
 // path: a normal return, an error, and SIGINT, SIGTERM, SIGHUP or SIGQUIT
 // while waiting (the signal then takes its default action).
-ReadError AskPassword(int terminal_fd, int prompt_fd, const char* prompt, Secret& out);
+ReadResult AskPassword(int terminal_fd, int prompt_fd, const char* prompt, Secret& out);
+
+// Keeps the password out of core files for the rest of the process: core
+// files off (RLIMIT_CORE 0) and the process not dumpable (no core through a
+// pipe handler either; other processes of the same user can no longer read
+// its memory). Copies made outside this program's reach (the operations
+// take their own) may be freed unwiped, so this is never undone. False when
+// either step failed.
+bool KeepSecretsOutOfDumps();
+
+// Writes every byte, retrying after signals and short writes. False when a
+// write fails or writes nothing (a closed pipe, a full disk).
+bool WriteAll(int fd, std::string_view bytes);
 
 }  // namespace quarrow::cli

@@ -1,7 +1,8 @@
 #pragma once
-// Line breaks at the terminal's boundary. The program's texts use CR LF for a
-// line break; files and terminals mostly use LF.
+// Line breaks and characters at the terminal's boundary. The program's texts
+// use CR LF for a line break; files and terminals mostly use LF.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,7 +15,16 @@ std::string ToProgramLineBreaks(std::string_view text);
 // Each CR LF becomes LF; a lone CR or LF stays.
 std::string ToLfLineBreaks(std::string_view text);
 
-// A box's prompt as one line: each CR LF, lone CR or lone LF becomes one space.
+// The characters ToProgramLineBreaks(text) holds, counted as Hide counts
+// them (each byte that does not continue a UTF-8 sequence), without making
+// the copy.
+std::int64_t ProgramCharacterCount(std::string_view text);
+
+// A box's prompt as one line that is safe to show on a terminal: each CR LF,
+// lone CR or lone LF becomes one space, and every byte of a control
+// character (C0, DEL, C1) or of anything that is not UTF-8 becomes "\xHH",
+// so that a crafted file name cannot drive the terminal. Other text,
+// backslashes included, stays as it is.
 std::string OneLine(std::string_view text);
 
 }  // namespace quarrow::cli

@@ -1,6 +1,13 @@
 #pragma once
 // Reading pictures and writing them as BMP, with every failure named.
+//
+// File names: a QByteArray is a name exactly as the system holds it (any
+// bytes but NUL). A QString name is turned into bytes as QFile::encodeName
+// does, which maps anything that is not UTF-8 to U+FFFD: a name the user
+// gave as bytes (the command line) must stay bytes to be found and written
+// exactly.
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -32,6 +39,7 @@ struct LoadedPicture {
 // decoding, decodes with QImageReader, and converts once to RGB32 with
 // transparent pixels composited over the viewport background. Opaque pixels
 // keep their channel values exactly.
+LoadedPicture LoadPicture(const QByteArray& native_path);
 LoadedPicture LoadPicture(const QString& path);
 
 enum class SaveError {
@@ -44,6 +52,7 @@ enum class SaveError {
 // folder, renamed into place only when fully written and flushed, then read
 // back and compared on all 8 bits of every channel. On any failure a file
 // that was there before is left as it was, and no temporary file remains.
+SaveError SavePicture(const QImage& image, const QByteArray& native_path);
 SaveError SavePicture(const QImage& image, const QString& path);
 
 // Whether file, read from its start, is a BMP as Qt's writer makes it for an
@@ -62,5 +71,8 @@ QString BmpSavePath(const QString& dialog_name);
 std::string LoadErrorText(const LoadedPicture& failed);
 std::string SaveErrorText();
 std::string SavedText(const QString& path);
+// The name's bytes as they are, which need not be UTF-8: a terminal shows
+// them escaped.
+std::string SavedText(const QByteArray& native_path);
 
 }  // namespace quarrow::pictures
