@@ -6,9 +6,13 @@
 // finishes in seconds (its embedding time grows faster than the payload:
 // about 7 s at 30,000, over a minute at 100,000); and the largest message
 // the cover can carry, 3,999,978 characters, for quarrow-cli alone.
+//
+// Besides: a message far too large for its picture (1 GiB for a 200 x 100
+// cover), which is refused by its size, with the process's peak memory.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +21,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -165,6 +170,57 @@ void BM_SteghideExtract(benchmark::State& state) {
               f.Path("out-steghide.txt"), "-f", "-q"});
 }
 
+// The exit status of args, run with standard input and error on /dev/null,
+// and the child's resource usage. A child made by posix_spawn shares this
+// process's memory until it executes, and its peak memory then starts from
+// this process's; a forked one starts from what this process holds now,
+// which is small between runs.
+int SpawnMeasured(const std::vector<std::string>& args, rusage& usage) {
+  std::vector<std::string> copy = args;
+  std::vector<char*> argv;
+  for (std::string& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+void BM_QuarrowRefusesOversizedMessage(benchmark::State& state) {
+  Fixture& f = Fixture::Get();
+  const std::string cover = f.Path("small-cover.bmp");
+  const std::string message = f.Path("sparse-1GiB.txt");
+  QImage(200, 100, QImage::Format_RGB32).save(QString::fromStdString(cover), "BMP");
+  {
+    QFile file(QString::fromStdString(message));
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64{1} << 30)) {
+      state.SkipWithError("cannot make the sparse message file");
+      return;
+    }
+  }
+  long peak_kb = 0;
+  for (auto _ : state) {
+    rusage usage{};
+    // 1: refused by a check, as the too-long message is.
+    if (SpawnMeasured({QUARROW_CLI_PATH, "hide", cover, f.Path("out-oversized.bmp"), "--message-file", message,
+                       "--password-file", f.PasswordFile()},
+                      usage) != 1) {
+      state.SkipWithError("the process did not refuse the message");
+      break;
+    }
+    peak_kb = std::max(peak_kb, usage.ru_maxrss);
+  }
+  state.counters["peak_MB"] = static_cast<double>(peak_kb) / 1024.0;
+}
+
 // Slow rows get a fixed, small number of runs.
 void Sizes(benchmark::internal::Benchmark* b, bool with_largest) {
   b->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -176,6 +232,7 @@ BENCHMARK(BM_QuarrowHide)->Apply([](auto* b) { Sizes(b, true); })->Iterations(10
 BENCHMARK(BM_SteghideEmbed)->Apply([](auto* b) { Sizes(b, false); })->Iterations(3);
 BENCHMARK(BM_QuarrowUnhide)->Apply([](auto* b) { Sizes(b, true); })->Iterations(10);
 BENCHMARK(BM_SteghideExtract)->Apply([](auto* b) { Sizes(b, false); })->Iterations(5);
+BENCHMARK(BM_QuarrowRefusesOversizedMessage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
 
