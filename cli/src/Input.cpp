@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 
 namespace quarrow::cli {
 
@@ -94,7 +95,7 @@ ReadResult ReadWholeFile(const std::string& path, std::string& out, std::size_t 
   const std::uint64_t size = regular ? static_cast<std::uint64_t>(info.st_size) : 0;
   // One byte past the limit tells that the input is too large; reading on
   // would cost time and memory in proportion to whatever is offered.
-  const std::size_t wanted = limit + 1;
+  const std::size_t wanted = limit < SIZE_MAX ? limit + 1 : limit;
   out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, wanted)));
   std::array<char, 1 << 16> chunk;
   for (;;) {

@@ -1,9 +1,6 @@
 #include "cli/TerminalServices.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 
 #include "cli/Text.h"
