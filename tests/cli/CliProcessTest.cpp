@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -726,7 +727,10 @@ TEST_F(CliProcess, NoCoreDumpWhileThePasswordIsHeld) {
   // Core files allowed as far as they can be. A process that is not
   // dumpable has its /proc files owned by root, which shows only when it
   // runs as another user: as root, the program runs as nobody.
-  std::vector<std::string> prefix = {"/usr/bin/prlimit", "--core=unlimited", "--"};
+  rlimit core {};
+  ASSERT_EQ(::getrlimit(RLIMIT_CORE, &core), 0);
+  const std::string most = core.rlim_max == RLIM_INFINITY ? "unlimited" : std::to_string(core.rlim_max);
+  std::vector<std::string> prefix = {"/usr/bin/prlimit", "--core=" + most, "--"};
   if (::getuid() == 0) {
     prefix.insert(prefix.end(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
