@@ -20,6 +20,32 @@ namespace {
 
 using CodeTable = std::array<std::uint8_t, 256>;
 
+// Overwrites the password's copies when a run ends, however it ends, so
+// they do not linger in freed memory.
+class WipeOnExit {
+ public:
+  WipeOnExit(std::string& password, codec::CodePageResult& codes) : password_(password), codes_(codes) {}
+  ~WipeOnExit() {
+    Wipe(password_);
+    Wipe(codes_.codes);
+    for (volatile char32_t& ch : codes_.refused) ch = 0;
+  }
+  WipeOnExit(const WipeOnExit&) = delete;
+  WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+ private:
+  static void Wipe(std::string& text) {
+    text.resize(text.capacity());
+    // volatile: the stores must happen although nothing reads them again.
+    volatile char* bytes = text.data();
+    for (std::size_t i = 0; i < text.size(); ++i) bytes[i] = 0;
+    text.clear();
+  }
+
+  std::string& password_;
+  codec::CodePageResult& codes_;
+};
+
 bool BlankAfterTrimmingSpaces(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
 // Characters of a UTF-8 text: every byte that does not continue a sequence.
@@ -111,8 +137,9 @@ void Operations::RunGuarded(void (Operations::*run)()) {
 }
 
 void Operations::RunHide() {
-  const std::string password = services_.PasswordText();
-  const codec::CodePageResult password_codes = codec::ToCodePage(password);
+  std::string password = services_.PasswordText();
+  codec::CodePageResult password_codes = codec::ToCodePage(password);
+  const WipeOnExit wipe(password, password_codes);
   std::string framed;
   std::int64_t length = 0;
   bool message_blank = false;
@@ -184,12 +211,14 @@ void Operations::RunHide() {
 
 void Operations::RunUnhide() {
   services_.SetMessageText("");
-  const std::string password = services_.PasswordText();
+  std::string password = services_.PasswordText();
+  codec::CodePageResult password_codes;
+  const WipeOnExit wipe(password, password_codes);
   if (BlankAfterTrimmingSpaces(password)) {
     Show(services_, Notice::PasswordBlank);
     return;
   }
-  const codec::CodePageResult password_codes = codec::ToCodePage(password);
+  password_codes = codec::ToCodePage(password);
   if (!password_codes.ok()) {
     Show(services_, Notice::PasswordUnrepresentable);
     return;
