@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "texts/Translations.h"
 #include "window/Form1.h"
 
 // quarrow [PICTURE]: the window, with PICTURE loaded when one is named (as
@@ -10,6 +11,8 @@ int main(int argc, char* argv[]) {
   // Ties the window to its desktop entry: the desktop shows that entry's
   // name and icon for it.
   QGuiApplication::setDesktopFileName(QStringLiteral("quarrow"));
+  // German or French when the locale asks for it, before the first text.
+  const quarrow::texts::Translations translations;
   quarrow::window::Form1 form;
   form.show();
   form.LoadPictureArgument(QApplication::arguments());

@@ -32,6 +32,10 @@ class SilentDialogs final : public quarrow::window::Dialogs {
  public:
   explicit SilentDialogs(int& boxes) : boxes_(boxes) {}
   void ShowMessage(QWidget*, const QString&, const QString&, BoxIcon) override { ++boxes_; }
+  quarrow::window::UnsavedAnswer AskToSave(QWidget*, const QString&, const QString&) override {
+    ++boxes_;
+    return quarrow::window::UnsavedAnswer::Discard;
+  }
   QString OpenFileName(QWidget*, const QString&, const QString&) override { return {}; }
   QString SaveFileName(QWidget*, const QString&, const QString&) override { return {}; }
 
@@ -82,7 +86,7 @@ struct Scene {
   Scene() {
     form = std::make_unique<Form1>(std::make_unique<SilentDialogs>(boxes), [this] { ++ends; });
     form->show();
-    form->Picture1().SetPicture(PatternPicture());
+    form->Viewport().SetPicture(PatternPicture());
     form->findChild<QLineEdit*>(QStringLiteral("txtPassword"))->setText(QStringLiteral("bench"));
     message = form->findChild<QPlainTextEdit*>(QStringLiteral("txtMessage"));
     QCoreApplication::processEvents();

@@ -19,40 +19,59 @@ std::string CharacterList(const std::vector<char32_t>& characters) {
 
 }  // namespace
 
-NoticeBox NoticeText(Notice notice, const NoticeDetail& detail) {
+NoticeEntry NoticeSource(Notice notice) {
   switch (notice) {
     case Notice::FieldsBlank:
-      return {"Please fill in all the fields first !", std::string(kErrorTitle), BoxIcon::Information};
+      return {QUARROW_TEXT("Notices", "Please fill in all the fields first !"), kErrorTitle, BoxIcon::Information};
     case Notice::PasswordBlank:
-      return {"Please enter a password first !", std::string(kErrorTitle), BoxIcon::Information};
+      return {QUARROW_TEXT("Notices", "Please enter a password first !"), kErrorTitle, BoxIcon::Information};
     case Notice::NoPicture:
-      return {"Please select a picture first !", std::string(kErrorTitle), BoxIcon::Information};
+      return {QUARROW_TEXT("Notices", "Please select a picture first !"), kErrorTitle, BoxIcon::Information};
     case Notice::Unrepresentable:
-      return {"Sorry ! These characters cannot be used : " + CharacterList(detail.characters), std::string(kErrorTitle),
+      return {QUARROW_TEXT("Notices", "Sorry ! These characters cannot be used : %1"), kErrorTitle,
               BoxIcon::Information};
     case Notice::PasswordUnrepresentable:
-      return {"Sorry ! The password holds characters that cannot be used.", std::string(kErrorTitle),
+      return {QUARROW_TEXT("Notices", "Sorry ! The password holds characters that cannot be used."), kErrorTitle,
               BoxIcon::Information};
     case Notice::MessageHoldsEndMarker:
-      return {"Sorry ! The text cannot contain \"#end#\" or end with \"#end\" .", std::string(kErrorTitle),
-              BoxIcon::Information};
+      return {QUARROW_TEXT("Notices", "Sorry ! The text cannot contain \"#end#\" or end with \"#end\" ."),
+              kErrorTitle, BoxIcon::Information};
     case Notice::MessageTooLong:
-      return {"Sorry ! The message is " + std::to_string(detail.excess) +
-                  " characters longer than the picture can hold !",
-              std::string(kErrorTitle), BoxIcon::Information};
+      return {QUARROW_TEXT("Notices", "Sorry ! The message is %1 characters longer than the picture can hold !"),
+              kErrorTitle, BoxIcon::Information};
     case Notice::Hidden:
-      return {"The Message was hidden in the picture successfully !", std::string(kOutcomeTitle), BoxIcon::Information};
+      return {QUARROW_TEXT("Notices", "The Message was hidden in the picture successfully !"), kOutcomeTitle,
+              BoxIcon::Information};
     case Notice::Retrieved:
-      return {"The Message was successfully retrieved from the picture !", std::string(kOutcomeTitle), BoxIcon::Information};
+      return {QUARROW_TEXT("Notices", "The Message was successfully retrieved from the picture !"), kOutcomeTitle,
+              BoxIcon::Information};
     case Notice::NoHiddenMessage:
-      return {"Sorry ! No Hidden message was found in the picture..\r\n"
-              "Or maybe u have entered an incorrect password !",
-              std::string(kOutcomeTitle), BoxIcon::Information};
+      return {QUARROW_TEXT("Notices",
+                           "Sorry ! No Hidden message was found in the picture..\r\n"
+                           "Or maybe u have entered an incorrect password !"),
+              kOutcomeTitle, BoxIcon::Information};
     case Notice::UnexpectedFailure:
       break;
   }
-  return {"Sorry ! An unexpected error occurred.\r\nThe program will now close !", std::string(kOutcomeTitle),
-          BoxIcon::Critical};
+  return {QUARROW_TEXT("Notices", "Sorry ! An unexpected error occurred.\r\nThe program will now close !"),
+          kOutcomeTitle, BoxIcon::Critical};
+}
+
+std::string NoticeDetailText(Notice notice, const NoticeDetail& detail) {
+  switch (notice) {
+    case Notice::Unrepresentable: return CharacterList(detail.characters);
+    case Notice::MessageTooLong: return std::to_string(detail.excess);
+    default: return {};
+  }
+}
+
+NoticeBox NoticeText(Notice notice, const NoticeDetail& detail) {
+  const NoticeEntry entry = NoticeSource(notice);
+  std::string prompt(entry.prompt);
+  if (const std::size_t at = prompt.find("%1"); at != std::string::npos) {
+    prompt.replace(at, 2, NoticeDetailText(notice, detail));
+  }
+  return {std::move(prompt), std::string(entry.title), entry.icon};
 }
 
 }  // namespace quarrow::operations

@@ -1,11 +1,73 @@
 #include "window/CommandStrip.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include "window/DesignColours.h"
 
 namespace quarrow::window {
+
+namespace {
+
+// A strip caption to assistive technology: a push button with the caption
+// as its name and a press action.
+class StripButtonAccessible final : public QAccessibleWidget {
+ public:
+  explicit StripButtonAccessible(StripLabel* label) : QAccessibleWidget(label, QAccessible::Button) {}
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) {
+      const QString name = widget()->accessibleName();
+      return name.isEmpty() ? Label()->text() : name;
+    }
+    return QAccessibleWidget::text(t);
+  }
+
+  QStringList actionNames() const override {
+    return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+  }
+
+  void doAction(const QString& action) override {
+    if (action == pressAction()) {
+      Label()->PressLater();
+      return;
+    }
+    QAccessibleWidget::doAction(action);
+  }
+
+  QStringList keyBindingsForAction(const QString& action) const override {
+    if (action == pressAction()) return {QStringLiteral("space")};
+    return QAccessibleWidget::keyBindingsForAction(action);
+  }
+
+ private:
+  StripLabel* Label() const { return static_cast<StripLabel*>(widget()); }
+};
+
+QAccessibleInterface* StripAccessibleFactory(const QString& class_name, QObject* object) {
+  if (class_name == QLatin1String(StripLabel::staticMetaObject.className()) && object != nullptr &&
+      object->isWidgetType()) {
+    return new StripButtonAccessible(static_cast<StripLabel*>(object));
+  }
+  return nullptr;
+}
+
+void InstallAccessibleFactoryOnce() {
+  static const bool installed = [] {
+    QAccessible::installFactory(StripAccessibleFactory);
+    return true;
+  }();
+  (void)installed;
+}
+
+bool IsSpace(const QKeyEvent* event) { return event->key() == Qt::Key_Space || event->key() == Qt::Key_Select; }
+bool IsEnter(const QKeyEvent* event) { return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter; }
+
+}  // namespace
 
 QColor StripRestColour() { return StripColour(); }
 QColor StripPressedColour() { return BackgroundColour(); }
@@ -30,9 +92,20 @@ void StripShape::paintEvent(QPaintEvent*) {
 }
 
 StripLabel::StripLabel(int index, const QString& caption, QWidget* parent) : QLabel(caption, parent), index_(index) {
+  InstallAccessibleFactoryOnce();
   setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::NoFocus);
+  // Reached by Tab; a click runs the command and leaves the focus where the
+  // user was typing.
+  setFocusPolicy(Qt::TabFocus);
+}
+
+void StripLabel::PressLater() {
+  QMetaObject::invokeMethod(
+      this, [guard = QPointer<StripLabel>(this)] {
+        if (guard) emit guard->Clicked(guard->index_);
+      },
+      Qt::QueuedConnection);
 }
 
 void StripLabel::mousePressEvent(QMouseEvent* event) {
@@ -48,6 +121,64 @@ void StripLabel::mouseReleaseEvent(QMouseEvent* event) {
   event->accept();
   // Last: the command may run for long, show boxes, or close the window.
   if (click) emit Clicked(index_);
+}
+
+void StripLabel::keyPressEvent(QKeyEvent* event) {
+  if (event->modifiers() & ~Qt::KeypadModifier) {
+    QLabel::keyPressEvent(event);
+    return;
+  }
+  if (IsSpace(event)) {
+    if (!event->isAutoRepeat() && !space_pressed_) {
+      space_pressed_ = true;
+      emit Pressed(index_);
+    }
+    event->accept();
+    return;
+  }
+  if (IsEnter(event)) {
+    event->accept();
+    if (!event->isAutoRepeat()) emit Clicked(index_);
+    return;
+  }
+  QLabel::keyPressEvent(event);
+}
+
+void StripLabel::keyReleaseEvent(QKeyEvent* event) {
+  if (IsSpace(event) && !event->isAutoRepeat() && space_pressed_) {
+    space_pressed_ = false;
+    emit Released(index_);
+    event->accept();
+    emit Clicked(index_);
+    return;
+  }
+  QLabel::keyReleaseEvent(event);
+}
+
+void StripLabel::focusInEvent(QFocusEvent* event) {
+  QLabel::focusInEvent(event);
+  update();
+}
+
+void StripLabel::focusOutEvent(QFocusEvent* event) {
+  // Space held while the focus went elsewhere: the press is taken back
+  // without a click, as a mouse press released off the label is.
+  if (space_pressed_) {
+    space_pressed_ = false;
+    emit Released(index_);
+  }
+  QLabel::focusOutEvent(event);
+  update();
+}
+
+void StripLabel::paintEvent(QPaintEvent* event) {
+  QLabel::paintEvent(event);
+  if (!hasFocus()) return;
+  QPainter painter(this);
+  QPen pen(palette().color(QPalette::WindowText), 1, Qt::DotLine);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(rect().adjusted(2, 0, -3, -1));
 }
 
 }  // namespace quarrow::window

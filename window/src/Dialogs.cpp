@@ -3,7 +3,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
+
+#include "window/FormTexts.h"
 
 namespace quarrow::window {
 
@@ -29,6 +32,15 @@ QString AskForFile(QWidget* parent, const QString& name, const QString& title, c
   return last;
 }
 
+// A box that assistive technology announces whole: its title as the name,
+// its text as the description. None of the text is markup: a prompt may
+// hold any character of a message or a file name.
+void PrepareBox(QMessageBox& box, const QString& prompt, const QString& title) {
+  box.setTextFormat(Qt::PlainText);
+  box.setAccessibleName(title);
+  box.setAccessibleDescription(prompt);
+}
+
 }  // namespace
 
 void QtDialogs::ShowMessage(QWidget* parent, const QString& prompt, const QString& title,
@@ -36,10 +48,25 @@ void QtDialogs::ShowMessage(QWidget* parent, const QString& prompt, const QStrin
   const QMessageBox::Icon shown =
       icon == operations::BoxIcon::Critical ? QMessageBox::Critical : QMessageBox::Information;
   QMessageBox box(shown, title, prompt, QMessageBox::Ok, parent);
-  // A prompt may hold any character of a message or a file name; none of it
-  // is markup.
-  box.setTextFormat(Qt::PlainText);
+  PrepareBox(box, prompt, title);
+  box.button(QMessageBox::Ok)->setText(OkButtonText());
   box.exec();
+}
+
+UnsavedAnswer QtDialogs::AskToSave(QWidget* parent, const QString& prompt, const QString& title) {
+  QMessageBox box(QMessageBox::Question, title, prompt, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                  parent);
+  PrepareBox(box, prompt, title);
+  box.button(QMessageBox::Save)->setText(SaveButtonText());
+  box.button(QMessageBox::Discard)->setText(DiscardButtonText());
+  box.button(QMessageBox::Cancel)->setText(CancelButtonText());
+  box.setDefaultButton(QMessageBox::Save);
+  box.setEscapeButton(QMessageBox::Cancel);
+  box.exec();
+  const QAbstractButton* chosen = box.clickedButton();
+  if (chosen == box.button(QMessageBox::Save)) return UnsavedAnswer::Save;
+  if (chosen == box.button(QMessageBox::Discard)) return UnsavedAnswer::Discard;
+  return UnsavedAnswer::Cancel;
 }
 
 QString QtDialogs::OpenFileName(QWidget* parent, const QString& title, const QString& filter) {

@@ -74,7 +74,6 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect 
 }
 
 struct StripEntry {
-  const char* caption;
   QRect label;
   QRect shape;
   bool dark_text;  // 0x400000; the others keep the platform's label colour
@@ -87,14 +86,44 @@ struct StripEntry {
 // one; the others are taken by no text box: on X11 desktops a line edit
 // takes Ctrl+U (delete the line) and Ctrl+E (end of line) for itself.
 const StripEntry kStrip[7] = {
-    {"Hide", {80, 544, 121, 17}, {80, 536, 121, 33}, true, true, "Ctrl+H"},
-    {"UnHide", {216, 544, 121, 17}, {216, 536, 121, 33}, false, true, "Ctrl+Shift+H"},
-    {"Load Picture", {352, 544, 121, 17}, {352, 536, 121, 33}, false, false, "Ctrl+O"},
-    {"Save Picture As", {488, 544, 121, 17}, {488, 536, 121, 33}, false, false, "Ctrl+S"},
-    {"About", {216, 592, 121, 17}, {216, 584, 121, 33}, true, false, "F1"},
-    {"Exit", {352, 592, 121, 17}, {352, 584, 121, 33}, true, false, "Ctrl+Q"},
-    {"Clear Fields", {24, 469, 105, 17}, {24, 464, 105, 25}, true, false, "Ctrl+L"},
+    {{80, 544, 121, 17}, {80, 536, 121, 33}, true, true, "Ctrl+H"},
+    {{216, 544, 121, 17}, {216, 536, 121, 33}, false, true, "Ctrl+Shift+H"},
+    {{352, 544, 121, 17}, {352, 536, 121, 33}, false, false, "Ctrl+O"},
+    {{488, 544, 121, 17}, {488, 536, 121, 33}, false, false, "Ctrl+S"},
+    {{216, 592, 121, 17}, {216, 584, 121, 33}, true, false, "F1"},
+    {{352, 592, 121, 17}, {352, 584, 121, 33}, true, false, "Ctrl+Q"},
+    {{24, 469, 105, 17}, {24, 464, 105, 25}, true, false, "Ctrl+L"},
 };
+
+// The free space left of the two boxes: a label there may widen up to
+// here, 2 pixels short of the boxes' left edge at 160.
+constexpr int kFreeSpaceRight = 158;
+// Below lblTextLength the free space runs down to the Clear Fields
+// rectangle's top at 464: room for a second line.
+constexpr int kLengthLabelMaxHeight = 464 - 432;
+
+// Keeps label at its design place while its text fits there. A longer text
+// widens it rightwards into the free space, up to kFreeSpaceRight; a text
+// too long even for that breaks onto further lines, up to max_height.
+void FitLabel(QLabel* label, QRect design, int max_height) {
+  const int needed = label->fontMetrics().horizontalAdvance(label->text()) + 1;
+  const int widest = kFreeSpaceRight - design.left();
+  if (needed <= design.width()) {
+    label->setWordWrap(false);
+    label->setGeometry(design);
+  } else if (needed <= widest) {
+    label->setWordWrap(false);
+    label->setGeometry(QRect(design.topLeft(), QSize(needed, design.height())));
+  } else {
+    label->setWordWrap(true);
+    const int height = std::clamp(label->heightForWidth(widest), design.height(), std::max(max_height, design.height()));
+    label->setGeometry(QRect(design.topLeft(), QSize(widest, height)));
+  }
+}
+
+constexpr QRect kPasswordLabelPlace(24, 370, 97, 17);
+constexpr QRect kMessageLabelPlace(24, 400, 121, 17);
+constexpr QRect kLengthLabelPlace(24, 432, 121, 17);
 
 // The banner, drawn for the ratio of the screen the window is on, again
 // whenever that changes (the window moved to another screen).
@@ -151,6 +180,7 @@ Form1::Form1(std::unique_ptr<Dialogs> dialogs, EndProgram end_program, QWidget* 
 
   BuildDesign();
   BuildStrip();
+  BuildZoomKeys();
 
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
@@ -161,12 +191,12 @@ Form1::Form1(std::unique_ptr<Dialogs> dialogs, EndProgram end_program, QWidget* 
 Form1::~Form1() = default;
 
 void Form1::BuildDesign() {
-  image1_ = new Banner(this);
-  image1_->setObjectName(QStringLiteral("Image1"));
+  banner_ = new Banner(this);
+  banner_->setObjectName(QStringLiteral("Image1"));
   // Wider than the client area: the window cuts it at its right edge.
-  image1_->setGeometry(0, 8, 684, 63);
+  banner_->setGeometry(0, 8, 684, 63);
 
-  viewport_ = new Viewport(this);
+  viewport_ = new window::Viewport(this);
   viewport_->move(24, 88);
 
   progress_bar_ = new QProgressBar(this);
@@ -176,57 +206,62 @@ void Form1::BuildDesign() {
   progress_bar_->setValue(0);
   progress_bar_->setTextVisible(false);
 
-  lbl_total_char_ = MakeLabel(this, "lblTotalChar", NoPictureText(), {120, 346, 441, 17}, Arial(13), kLabelText,
+  capacity_label_ = MakeLabel(this, "lblTotalChar", NoPictureText(), {120, 346, 441, 17}, Arial(13), kLabelText,
                               Qt::AlignHCenter | Qt::AlignTop);
-  label1_ = MakeLabel(this, "Label1", QStringLiteral("Password :"), {24, 370, 97, 17}, Arial(16, true), kLabelText);
+  password_label_ =
+      MakeLabel(this, "Label1", PasswordLabelText(), kPasswordLabelPlace, Arial(16, true), kLabelText);
 
-  txt_password_ = new QLineEdit(this);
-  txt_password_->setObjectName(QStringLiteral("txtPassword"));
-  txt_password_->setGeometry(160, 368, 489, 25);
-  txt_password_->setFont(Arial(16));
-  SetColour(txt_password_, QPalette::Base, kBoxColour);
-  SetColour(txt_password_, QPalette::Text, kDarkText);
-  txt_password_->setEchoMode(QLineEdit::Password);
-  txt_password_->setMaxLength(std::numeric_limits<int>::max());
-  password_toggle_ = txt_password_->addAction(ShowPasswordIcon(), QLineEdit::TrailingPosition);
+  password_box_ = new QLineEdit(this);
+  password_box_->setObjectName(QStringLiteral("txtPassword"));
+  password_box_->setGeometry(160, 368, 489, 25);
+  password_box_->setFont(Arial(16));
+  SetColour(password_box_, QPalette::Base, kBoxColour);
+  SetColour(password_box_, QPalette::Text, kDarkText);
+  password_box_->setEchoMode(QLineEdit::Password);
+  password_box_->setMaxLength(std::numeric_limits<int>::max());
+  password_toggle_ = password_box_->addAction(ShowPasswordIcon(), QLineEdit::TrailingPosition);
   password_toggle_->setObjectName(QStringLiteral("PasswordToggle"));
   password_toggle_->setCheckable(true);
-  password_toggle_->setToolTip(QStringLiteral("Show the password"));
+  // The text names the toggle's button for assistive technology; the
+  // button shows only the icon.
+  password_toggle_->setText(ShowPasswordName());
+  password_toggle_->setToolTip(ShowPasswordTip());
   connect(password_toggle_, &QAction::toggled, this, [this](bool shown) {
-    txt_password_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    password_box_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
     password_toggle_->setIcon(shown ? HidePasswordIcon() : ShowPasswordIcon());
-    password_toggle_->setToolTip(shown ? QStringLiteral("Hide the password") : QStringLiteral("Show the password"));
+    password_toggle_->setText(shown ? HidePasswordName() : ShowPasswordName());
+    password_toggle_->setToolTip(shown ? HidePasswordTip() : ShowPasswordTip());
   });
+  // The labels name their boxes for assistive technology (they carry no
+  // mnemonic, so nothing shows of it).
+  password_label_->setBuddy(password_box_);
 
-  label2_ = MakeLabel(this, "Label2", QStringLiteral("Text  :"), {24, 400, 121, 17}, Arial(16, true), kLabelText);
+  message_label_ = MakeLabel(this, "Label2", MessageLabelText(), kMessageLabelPlace, Arial(16, true), kLabelText);
 
-  txt_message_ = new QPlainTextEdit(this);
-  txt_message_->setObjectName(QStringLiteral("txtMessage"));
-  txt_message_->setGeometry(160, 400, 489, 121);
-  txt_message_->setFont(Arial(13));
-  SetColour(txt_message_, QPalette::Base, kBoxColour);
-  SetColour(txt_message_, QPalette::Text, kDarkText);
-  txt_message_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  txt_message_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  txt_message_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  message_box_ = new QPlainTextEdit(this);
+  message_box_->setObjectName(QStringLiteral("txtMessage"));
+  message_box_->setGeometry(160, 400, 489, 121);
+  message_box_->setFont(Arial(13));
+  SetColour(message_box_, QPalette::Base, kBoxColour);
+  SetColour(message_box_, QPalette::Text, kDarkText);
+  message_box_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  message_box_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  message_box_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   // Tab moves on through the window, as in the other boxes.
-  txt_message_->setTabChangesFocus(true);
-  connect(txt_message_, &QPlainTextEdit::textChanged, this, &Form1::UpdateLengthLabel);
+  message_box_->setTabChangesFocus(true);
+  connect(message_box_, &QPlainTextEdit::textChanged, this, &Form1::UpdateLengthLabel);
+  message_label_->setBuddy(message_box_);
 
-  lbl_text_length_ = MakeLabel(this, "lblTextLength", LengthLabelText(), {24, 432, 121, 17}, Arial(13), kDarkText);
+  length_label_ = MakeLabel(this, "lblTextLength", LengthLabelText(), kLengthLabelPlace, Arial(13), kDarkText);
 
-  // The keyboard order: message, viewport and its parts, password.
-  QWidget::setTabOrder(txt_message_, viewport_);
-  QWidget::setTabOrder(viewport_, viewport_->PictureBox());
-  QWidget::setTabOrder(viewport_->PictureBox(), viewport_->HScroll());
-  QWidget::setTabOrder(viewport_->HScroll(), viewport_->VScroll());
-  QWidget::setTabOrder(viewport_->VScroll(), viewport_->Corner());
-  QWidget::setTabOrder(viewport_->Corner(), txt_password_);
-  txt_message_->setFocus();
+  // Translated labels may be longer than the design's English ones.
+  FitLabel(password_label_, kPasswordLabelPlace, kPasswordLabelPlace.height());
+  FitLabel(message_label_, kMessageLabelPlace, kMessageLabelPlace.height());
+  FitLabel(length_label_, kLengthLabelPlace, kLengthLabelMaxHeight);
 
   // Dragged files go to the window, dragged text to the box.
-  txt_message_->viewport()->installEventFilter(this);
-  txt_password_->installEventFilter(this);
+  message_box_->viewport()->installEventFilter(this);
+  password_box_->installEventFilter(this);
 }
 
 void Form1::BuildStrip() {
@@ -235,12 +270,12 @@ void Form1::BuildStrip() {
     auto* shape = new StripShape(this);
     shape->setObjectName(QStringLiteral("Shape%1").arg(i));
     shape->setGeometry(entry.shape);
-    shapes_[static_cast<std::size_t>(i)] = shape;
+    strip_shapes_[static_cast<std::size_t>(i)] = shape;
   }
   // Created after every rectangle, so each caption lies above them.
   for (int i = 0; i < 7; ++i) {
     const StripEntry& entry = kStrip[i];
-    const QString caption = QString::fromLatin1(entry.caption);
+    const QString caption = StripCaption(i);
     const QKeySequence keys(QString::fromLatin1(entry.keys), QKeySequence::PortableText);
     const QString tip = QStringLiteral("%1 (%2)").arg(caption, keys.toString(QKeySequence::NativeText));
 
@@ -262,11 +297,58 @@ void Form1::BuildStrip() {
     button->setToolTip(tip);
     if (entry.dark_text) SetColour(button, QPalette::WindowText, kDarkText);
     connect(button, &StripLabel::Pressed, this,
-            [this](int index) { shapes_[static_cast<std::size_t>(index)]->SetFillColor(StripPressedColour()); });
+            [this](int index) { strip_shapes_[static_cast<std::size_t>(index)]->SetFillColor(StripPressedColour()); });
     connect(button, &StripLabel::Released, this,
-            [this](int index) { shapes_[static_cast<std::size_t>(index)]->SetFillColor(StripRestColour()); });
+            [this](int index) { strip_shapes_[static_cast<std::size_t>(index)]->SetFillColor(StripRestColour()); });
     connect(button, &StripLabel::Clicked, action, &QAction::trigger);
-    buttons_[static_cast<std::size_t>(i)] = button;
+    strip_buttons_[static_cast<std::size_t>(i)] = button;
+  }
+
+  // The keyboard order: the design's stops (message, viewport and its
+  // parts, password), then the seven commands in index order.
+  QWidget::setTabOrder(message_box_, viewport_);
+  QWidget::setTabOrder(viewport_, viewport_->SurfaceView());
+  QWidget::setTabOrder(viewport_->SurfaceView(), viewport_->HorizontalBar());
+  QWidget::setTabOrder(viewport_->HorizontalBar(), viewport_->VerticalBar());
+  QWidget::setTabOrder(viewport_->VerticalBar(), viewport_->Corner());
+  QWidget::setTabOrder(viewport_->Corner(), password_box_);
+  QWidget* previous = password_box_;
+  for (StripLabel* button : strip_buttons_) {
+    QWidget::setTabOrder(previous, button);
+    previous = button;
+  }
+  message_box_->setFocus();
+}
+
+void Form1::BuildZoomKeys() {
+  struct ZoomKey {
+    const char* name;
+    QList<QKeySequence> keys;
+    void (window::Viewport::*zoom)();
+  };
+  // Plus is Shift+= on many keyboards: Ctrl+= zooms in as well.
+  const ZoomKey zoom_keys[] = {
+      {"ZoomIn",
+       {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
+        QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus))},
+       &window::Viewport::ZoomIn},
+      {"ZoomOut",
+       {QKeySequence(Qt::CTRL | Qt::Key_Minus), QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus))},
+       &window::Viewport::ZoomOut},
+      {"ActualSize",
+       {QKeySequence(Qt::CTRL | Qt::Key_0), QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_0))},
+       &window::Viewport::ActualSize},
+      {"FitToView",
+       {QKeySequence(Qt::CTRL | Qt::Key_9), QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_9))},
+       &window::Viewport::FitToView},
+  };
+  for (const ZoomKey& key : zoom_keys) {
+    auto* action = new QAction(this);
+    action->setObjectName(QString::fromLatin1(key.name));
+    action->setShortcuts(key.keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, viewport_, key.zoom);
+    addAction(action);
   }
 }
 
@@ -280,12 +362,16 @@ void Form1::RunCommand(Command command) {
   switch (command) {
     case Command::Hide:
       services_->ForgetLastPump();
+      hide_under_way_ = true;
       operations_->HideMessage();
+      hide_under_way_ = false;
       viewport_->PixelsChanged();
+      MaskPassword();
       break;
     case Command::Unhide:
       services_->ForgetLastPump();
       operations_->UnhideMessage();
+      MaskPassword();
       break;
     case Command::LoadPicture:
       LoadPictureCommand();
@@ -307,6 +393,7 @@ void Form1::RunCommand(Command command) {
 }
 
 void Form1::LoadPictureCommand() {
+  if (!MayDiscardPicture()) return;
   const QString name = dialogs_->OpenFileName(this, OpenDialogTitle(), OpenDialogFilter());
   if (name.isEmpty()) return;
   LoadPictureFile(name);
@@ -326,8 +413,9 @@ bool Form1::LoadPictureFile(const QString& path) {
     return false;
   }
   viewport_->SetPicture(std::move(loaded.image));
+  unsaved_message_ = false;
   const QImage& image = viewport_->Image();
-  lbl_total_char_->setText(CapacityText(codec::Capacity(qint64{image.width()} * image.height())));
+  capacity_label_->setText(CapacityText(codec::Capacity(qint64{image.width()} * image.height())));
   return true;
 }
 
@@ -356,7 +444,11 @@ void Form1::TakeDrop(QDropEvent* event) {
   // After the drop has returned: the program the file came from waits for
   // the drop to end, and must not wait on a box shown here.
   QMetaObject::invokeMethod(
-      this, [this, path = DraggedFile(event->mimeData())] { LoadPictureFile(path); }, Qt::QueuedConnection);
+      this,
+      [this, path = DraggedFile(event->mimeData())] {
+        if (MayDiscardPicture()) LoadPictureFile(path);
+      },
+      Qt::QueuedConnection);
 }
 
 void Form1::dragEnterEvent(QDragEnterEvent* event) { TakeDrag(event); }
@@ -381,9 +473,9 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void Form1::SavePictureAsCommand() {
+bool Form1::SavePictureAsCommand() {
   const QString path = pictures::BmpSavePath(dialogs_->SaveFileName(this, SaveDialogTitle(), SaveDialogFilter()));
-  if (path.isEmpty()) return;
+  if (path.isEmpty()) return false;
   pictures::SaveError error = pictures::SaveError::CannotWrite;
   try {
     error = pictures::SavePicture(viewport_->Image(), path);
@@ -391,19 +483,41 @@ void Form1::SavePictureAsCommand() {
     error = pictures::SaveError::CannotWrite;
   }
   if (error == pictures::SaveError::None) {
+    unsaved_message_ = false;
     ShowBox(QString::fromStdString(pictures::SavedText(path)), ProductTitle(), BoxIcon::Information);
-  } else {
-    ShowBox(QString::fromStdString(pictures::SaveErrorText()), ErrorTitle(), BoxIcon::Critical);
+    return true;
   }
+  ShowBox(QString::fromStdString(pictures::SaveErrorText()), ErrorTitle(), BoxIcon::Critical);
+  return false;
+}
+
+bool Form1::MayDiscardPicture() {
+  if (!unsaved_message_) return true;
+  // A second close or load while the question is open waits for its answer.
+  if (asking_) return false;
+  asking_ = true;
+  SyncProgressBar();
+  const UnsavedAnswer answer = dialogs_->AskToSave(this, UnsavedPictureText(), ProductTitle());
+  asking_ = false;
+  switch (answer) {
+    case UnsavedAnswer::Discard: return true;
+    case UnsavedAnswer::Save: return SavePictureAsCommand();
+    case UnsavedAnswer::Cancel: break;
+  }
+  return false;
 }
 
 void Form1::ClearFields() {
-  txt_password_->clear();
-  txt_message_->setPlainText(QString());
+  password_box_->clear();
+  MaskPassword();
+  message_box_->setPlainText(QString());
 }
 
+void Form1::MaskPassword() { password_toggle_->setChecked(false); }
+
 void Form1::UpdateLengthLabel() {
-  lbl_text_length_->setText(LengthText(MessageLength(txt_message_->document()->toRawText())));
+  length_label_->setText(LengthText(MessageLength(message_box_->document()->toRawText())));
+  FitLabel(length_label_, kLengthLabelPlace, kLengthLabelMaxHeight);
 }
 
 void Form1::ShowBox(const QString& prompt, const QString& title, BoxIcon icon) {
@@ -422,6 +536,13 @@ void Form1::SyncProgressBar() {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
+  // Asked before anything ends. Not while a Hide rewrites the picture, whose
+  // earlier message is already gone, nor on the way out after a failure.
+  const bool may_ask = !farewell_shown_ && !hide_under_way_ && !closing_after_failure_;
+  if (may_ask && !MayDiscardPicture()) {
+    event->ignore();
+    return;
+  }
   // A run under way stops at the pump it is in and shows nothing more.
   operations_->AbandonRun();
   if (!farewell_shown_) {

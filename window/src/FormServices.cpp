@@ -5,21 +5,21 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
-#include "operations/Notices.h"
+#include "texts/NoticeTexts.h"
 #include "window/Form1.h"
 #include "window/MessageText.h"
 #include "window/Viewport.h"
 
 namespace quarrow::window {
 
-std::string FormServices::PasswordText() { return form_.txt_password_->text().toStdString(); }
+std::string FormServices::PasswordText() { return form_.password_box_->text().toStdString(); }
 
 std::string FormServices::MessageText() {
   // toPlainText() would turn a no-break space into a space.
-  return MessageFromDocument(form_.txt_message_->document()->toRawText());
+  return MessageFromDocument(form_.message_box_->document()->toRawText());
 }
 
-void FormServices::SetMessageText(std::string_view utf8) { form_.txt_message_->setPlainText(DocumentFromMessage(utf8)); }
+void FormServices::SetMessageText(std::string_view utf8) { form_.message_box_->setPlainText(DocumentFromMessage(utf8)); }
 
 codec::PictureSurface& FormServices::Surface() { return form_.viewport_->Surface(); }
 
@@ -28,8 +28,9 @@ bool FormServices::HasPicture() { return form_.viewport_->HasPicture(); }
 operations::ProgressBarState& FormServices::Progress() { return form_.progress_; }
 
 void FormServices::ShowNotice(operations::Notice notice, const operations::NoticeDetail& detail) {
-  const operations::NoticeBox box = operations::NoticeText(notice, detail);
-  form_.ShowBox(QString::fromStdString(box.prompt), QString::fromStdString(box.title), box.icon);
+  // From here the picture holds a message that only a save keeps.
+  if (notice == operations::Notice::Hidden) form_.unsaved_message_ = true;
+  form_.ShowBox(texts::NoticePrompt(notice, detail), texts::NoticeTitle(notice), texts::NoticeIcon(notice));
 }
 
 void FormServices::PumpEvents() {
@@ -41,7 +42,10 @@ void FormServices::PumpEvents() {
 
 void FormServices::RunCommand(operations::Command command) { form_.RunCommand(command); }
 
-void FormServices::CloseWindow() { form_.close(); }
+void FormServices::CloseWindow() {
+  form_.closing_after_failure_ = true;
+  form_.close();
+}
 
 void FormServices::EndProgram() { form_.EndProgramOnce(); }
 

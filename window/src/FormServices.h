@@ -22,7 +22,8 @@ class FormServices final : public operations::WindowServices {
   codec::PictureSurface& Surface() override;
   bool HasPicture() override;
   operations::ProgressBarState& Progress() override;
-  // The notice's box, with its text from the notices' text table.
+  // The notice's box, with its text from the notices' text table in the
+  // user's language. Hidden marks the picture as holding unsaved work.
   void ShowNotice(operations::Notice notice, const operations::NoticeDetail& detail) override;
   // Shows the progress bar's state and handles pending events, at most once
   // per kPumpInterval: a run asks every 100 characters, which for a long
@@ -30,6 +31,8 @@ class FormServices final : public operations::WindowServices {
   // returns at once.
   void PumpEvents() override;
   void RunCommand(operations::Command command) override;
+  // The way out after an unexpected failure: closes without asking about
+  // unsaved work.
   void CloseWindow() override;
   void EndProgram() override;
 

@@ -1,57 +1,103 @@
 #include "window/FormTexts.h"
 
+#include <QCoreApplication>
 #include <QStringList>
+#include <array>
 
-#include "operations/Notices.h"
+#include "texts/NoticeTexts.h"
 
 namespace quarrow::window {
 
 namespace {
 
-QString TitleText(std::string_view title) {
-  return QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
-}
+QString Tr(const char* source) { return QCoreApplication::translate("Form1", source); }
+
+// Index order: Hide, UnHide, Load Picture, Save Picture As, About, Exit,
+// Clear Fields.
+constexpr std::array<const char*, 7> kStripCaptions = {
+    QT_TRANSLATE_NOOP("Form1", "Hide"),  QT_TRANSLATE_NOOP("Form1", "UnHide"),
+    QT_TRANSLATE_NOOP("Form1", "Load Picture"), QT_TRANSLATE_NOOP("Form1", "Save Picture As"),
+    QT_TRANSLATE_NOOP("Form1", "About"), QT_TRANSLATE_NOOP("Form1", "Exit"),
+    QT_TRANSLATE_NOOP("Form1", "Clear Fields"),
+};
 
 }  // namespace
 
 QString CaptionText() {
-  return QStringLiteral(" Quarrow !") + QString(61, u' ') + QStringLiteral("Developed by : Tavrel ");
+  return QStringLiteral(" Quarrow !") + QString(61, u' ') +
+         QCoreApplication::translate("Form1", "Developed by : Tavrel") + QStringLiteral(" ");
 }
 
 QString AboutText() {
   const QStringList lines = {
       QString(),
-      QStringLiteral("QUARROW ! can hide a message in any picture."),
-      QStringLiteral("Developed By: Tavrel"),
-      QStringLiteral("Date: 12 / October / 2007"),
-      QStringLiteral("Company Name: Kestovar"),
-      QStringLiteral("Company Website: https://www.kestovar.example"),
-      QStringLiteral("Personal Web: https://tavrel.example"),
-      QStringLiteral("Email ID: tavrel@kestovar.example"),
+      QCoreApplication::translate("Form1", "QUARROW ! can hide a message in any picture."),
+      QCoreApplication::translate("Form1", "Developed By: Tavrel"),
+      QCoreApplication::translate("Form1", "Date: 12 / October / 2007"),
+      QCoreApplication::translate("Form1", "Company Name: Kestovar"),
+      QCoreApplication::translate("Form1", "Company Website: %1").arg(QStringLiteral("https://www.kestovar.example")),
+      QCoreApplication::translate("Form1", "Personal Web: %1").arg(QStringLiteral("https://tavrel.example")),
+      QCoreApplication::translate("Form1", "Email ID: %1").arg(QStringLiteral("tavrel@kestovar.example")),
   };
   return lines.join(QStringLiteral("\r\n"));
 }
 
-QString AboutTitle() { return TitleText(operations::kAboutTitle); }
+QString AboutTitle() { return texts::AboutTitle(); }
 
 QString FarewellText() {
-  return QStringLiteral("Thanks for using \"QUARROW !\"\r\nSend me your feedbacks about this software.");
+  return QCoreApplication::translate("Form1", "Thanks for using \"QUARROW !\"") + QStringLiteral("\r\n") +
+         QCoreApplication::translate("Form1", "Send me your feedbacks about this software.");
 }
 
-QString ProductTitle() { return TitleText(operations::kOutcomeTitle); }
-QString ErrorTitle() { return TitleText(operations::kErrorTitle); }
-QString NoPictureText() { return QStringLiteral("No Picture is selected !"); }
+QString ProductTitle() { return texts::OutcomeTitle(); }
+QString ErrorTitle() { return texts::ErrorTitle(); }
+QString NoPictureText() { return QCoreApplication::translate("Form1", "No Picture is selected !"); }
 
 QString CapacityText(std::int64_t capacity) {
-  return QStringLiteral("This picture can contain upto ") + QString::number(capacity) + QStringLiteral(" characters.");
+  return QCoreApplication::translate("Form1", "This picture can contain upto %1 characters.")
+      .arg(QString::number(capacity));
 }
 
-QString LengthLabelText() { return QStringLiteral("Text Length :"); }
-QString LengthText(std::int64_t length) { return QStringLiteral("Text Length : ") + QString::number(length); }
+QString LengthLabelText() { return QCoreApplication::translate("Form1", "Text Length :"); }
+QString LengthText(std::int64_t length) {
+  return QCoreApplication::translate("Form1", "Text Length : %1").arg(QString::number(length));
+}
 
-QString OpenDialogTitle() { return QStringLiteral("Select A Picture !"); }
-QString OpenDialogFilter() { return QStringLiteral("Pictures (*)"); }
-QString SaveDialogTitle() { return QStringLiteral("Save the Picture As :"); }
-QString SaveDialogFilter() { return QStringLiteral("Pictures (*.bmp)"); }
+QString PasswordLabelText() { return QCoreApplication::translate("Form1", "Password :"); }
+QString MessageLabelText() { return QCoreApplication::translate("Form1", "Text  :"); }
+
+QString StripCaption(int index) {
+  if (index < 0 || index >= static_cast<int>(kStripCaptions.size())) return {};
+  return Tr(kStripCaptions[static_cast<std::size_t>(index)]);
+}
+
+QString ShowPasswordName() { return QCoreApplication::translate("Form1", "Show password"); }
+QString HidePasswordName() { return QCoreApplication::translate("Form1", "Hide password"); }
+QString ShowPasswordTip() { return QCoreApplication::translate("Form1", "Show the password"); }
+QString HidePasswordTip() { return QCoreApplication::translate("Form1", "Hide the password"); }
+
+QString ViewportName() { return QCoreApplication::translate("Form1", "Picture"); }
+QString ViewportDescription() {
+  return QCoreApplication::translate("Form1",
+                                     "Arrow keys, Page Up, Page Down, Home and End scroll the picture. "
+                                     "Ctrl+Plus and Ctrl+Minus zoom, Ctrl+0 shows the actual size, "
+                                     "Ctrl+9 fits the whole picture into the view.");
+}
+QString SurfaceName() { return QCoreApplication::translate("Form1", "Picture surface"); }
+
+QString UnsavedPictureText() {
+  return QCoreApplication::translate("Form1",
+                                     "The picture holds a hidden message that has not been saved. Save it first ?");
+}
+QString OkButtonText() { return QCoreApplication::translate("Form1", "OK"); }
+QString SaveButtonText() { return QCoreApplication::translate("Form1", "Save"); }
+QString DiscardButtonText() { return QCoreApplication::translate("Form1", "Discard"); }
+QString CancelButtonText() { return QCoreApplication::translate("Form1", "Cancel"); }
+
+QString OpenDialogTitle() { return QCoreApplication::translate("Form1", "Select A Picture !"); }
+// The kind is translated, the pattern never is.
+QString OpenDialogFilter() { return QCoreApplication::translate("Form1", "Pictures") + QStringLiteral(" (*)"); }
+QString SaveDialogTitle() { return QCoreApplication::translate("Form1", "Save the Picture As :"); }
+QString SaveDialogFilter() { return QCoreApplication::translate("Form1", "Pictures") + QStringLiteral(" (*.bmp)"); }
 
 }  // namespace quarrow::window

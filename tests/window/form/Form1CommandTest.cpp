@@ -136,13 +136,13 @@ TEST(Form1LengthLabel, CountsEachLineBreakAsTwo) {
 TEST(Form1ClearFields, EmptiesBothBoxesAndLeavesPictureLabelAndProgress) {
   auto record = std::make_shared<ScriptedDialogs::Record>();
   FormUnderTest t(record);
-  t.form().Picture1().SetPicture(NoiseImage(90, 60, 7));
+  t.form().Viewport().SetPicture(NoiseImage(90, 60, 7));
   t.Type("txtPassword", QStringLiteral("key"));
   t.Type("txtMessage", QStringLiteral("hello"));
   t.ClickStrip(0);  // Hide, so the progress bar holds this run's numbers
   ASSERT_EQ(record->boxes.size(), 1u);
   ASSERT_EQ(record->boxes[0].prompt, "The Message was hidden in the picture successfully !");
-  const QImage picture = t.form().Picture1().Image();
+  const QImage picture = t.form().Viewport().Image();
   const auto progress = t.form().Progress();
   const int bar = t.Find<QProgressBar>("ProgressBar")->value();
   const QString capacity = t.Find<QLabel>("lblTotalChar")->text();
@@ -151,8 +151,8 @@ TEST(Form1ClearFields, EmptiesBothBoxesAndLeavesPictureLabelAndProgress) {
   EXPECT_TRUE(t.Find<QLineEdit>("txtPassword")->text().isEmpty());
   EXPECT_TRUE(RawMessage(t.form()).isEmpty());
   EXPECT_EQ(t.Find<QLabel>("lblTextLength")->text(), "Text Length : 0");
-  EXPECT_EQ(t.form().Picture1().Image(), picture);
-  EXPECT_TRUE(t.form().Picture1().HasPicture());
+  EXPECT_EQ(t.form().Viewport().Image(), picture);
+  EXPECT_TRUE(t.form().Viewport().HasPicture());
   EXPECT_EQ(t.Find<QLabel>("lblTotalChar")->text(), capacity);
   EXPECT_EQ(t.form().Progress().max, progress.max);
   EXPECT_EQ(t.form().Progress().value, progress.value);
@@ -199,6 +199,9 @@ TEST(Form1DuringARun, TheCloseBoxAbandonsTheRun) {
   PrepareLongRun(t);
   t.ClickStrip(0);  // Hide first, so UnHide has a long message to read
   ASSERT_EQ(record->boxes.size(), 1u);
+  // The hidden message is not saved: the close asks first, even during the
+  // UnHide, which leaves the pixels as they are.
+  record->unsaved_answers = {window::UnsavedAnswer::Discard};
   QTimer during;
   QObject::connect(&during, &QTimer::timeout, [&] {
     if (!t.form().Operations().RunUnderWay()) return;
@@ -207,6 +210,7 @@ TEST(Form1DuringARun, TheCloseBoxAbandonsTheRun) {
   });
   during.start(0);
   t.ClickStrip(1);
+  EXPECT_EQ(record->questions.size(), 1u);
   ASSERT_EQ(record->boxes.size(), 2u);
   EXPECT_EQ(record->boxes[1].prompt, kFarewell);
   EXPECT_EQ(t.ends(), 1);

@@ -144,7 +144,7 @@ TEST(Form1Design, FocusStartsInTheMessageAndFollowsTheDesignOrder) {
   FormUnderTest t;
   auto* message = t.Find<QWidget>("txtMessage");
   EXPECT_EQ(t.form().focusWidget(), message);
-  window::Viewport& viewport = t.form().Picture1();
+  window::Viewport& viewport = t.form().Viewport();
   // The keyboard order over the widgets that Tab can reach.
   std::vector<QWidget*> order;
   QWidget* w = message;
@@ -152,11 +152,13 @@ TEST(Form1Design, FocusStartsInTheMessageAndFollowsTheDesignOrder) {
     if ((w->focusPolicy() & Qt::TabFocus) && w->window() == &t.form()) order.push_back(w);
     w = w->nextInFocusChain();
   } while (w != message);
-  std::vector<QWidget*> expected = {message, &viewport, viewport.PictureBox(), viewport.HScroll(),
-                                    viewport.VScroll(), viewport.Corner(), t.Find<QWidget>("txtPassword")};
+  std::vector<QWidget*> expected = {message, &viewport, viewport.SurfaceView(), viewport.HorizontalBar(),
+                                    viewport.VerticalBar(), viewport.Corner(), t.Find<QWidget>("txtPassword")};
   std::erase_if(expected, [](QWidget* x) { return !(x->focusPolicy() & Qt::TabFocus); });
+  // After the design's own stops, the seven commands in index order.
+  for (int i = 0; i < 7; ++i) expected.push_back(t.Find<QWidget>(qPrintable(QStringLiteral("CommandButton%1").arg(i))));
   EXPECT_EQ(order, expected);
-  for (const char* name : {"CommandButton0", "Shape0", "ProgressBar", "lblTotalChar", "Image1"}) {
+  for (const char* name : {"Shape0", "ProgressBar", "lblTotalChar", "Image1", "Label1", "lblTextLength"}) {
     EXPECT_EQ(t.Find<QWidget>(name)->focusPolicy(), Qt::NoFocus) << name;
   }
 }

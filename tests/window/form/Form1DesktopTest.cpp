@@ -61,14 +61,14 @@ void RunPostedEvents() {
 }
 
 bool ShowsTheLoadedPicture(FormUnderTest& t) {
-  const QImage& image = t.form().Picture1().Image();
-  return t.form().Picture1().HasPicture() && image.size() == QSize(40, 30) &&
+  const QImage& image = t.form().Viewport().Image();
+  return t.form().Viewport().HasPicture() && image.size() == QSize(40, 30) &&
          image.pixel(7, 3) == NoiseImage(40, 30, 7).pixel(7, 3) &&
          t.Find<QLabel>("lblTotalChar")->text() == window::CapacityText(40 * 30 / 3 - 22);
 }
 
 bool ShowsNoPicture(FormUnderTest& t) {
-  return !t.form().Picture1().HasPicture() && t.form().Picture1().Image().size() == QSize(294, 188) &&
+  return !t.form().Viewport().HasPicture() && t.form().Viewport().Image().size() == QSize(294, 188) &&
          t.Find<QLabel>("lblTotalChar")->text() == window::NoPictureText();
 }
 
@@ -332,7 +332,7 @@ TEST(Form1Drop, IsRefusedWhileARunIsUnderWay) {
   // Only Hide's own success box; the picture is still the one written to.
   ASSERT_EQ(record->boxes.size(), 1u);
   EXPECT_EQ(record->boxes[0].prompt, "The Message was hidden in the picture successfully !");
-  EXPECT_EQ(t.form().Picture1().Image().size(), QSize(1200, 1000));
+  EXPECT_EQ(t.form().Viewport().Image().size(), QSize(1200, 1000));
   EXPECT_EQ(RawMessage(t.form()).size(), 300000);
 }
 

@@ -155,6 +155,7 @@ TEST(Form1Shortcut, EachCaptionsTooltipNamesItsShortcut) {
   }
   // One action a command, each with its own shortcut, all on the window.
   for (QAction* action : t.form().actions()) {
+    if (!action->objectName().startsWith(QLatin1String("Command"))) continue;
     EXPECT_EQ(action->shortcutContext(), Qt::WindowShortcut);
     EXPECT_FALSE(action->shortcut().isEmpty());
     EXPECT_EQ(std::count(seen.begin(), seen.end(), action->shortcut()), 0) << action->text().toStdString();

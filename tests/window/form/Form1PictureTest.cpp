@@ -40,7 +40,7 @@ TEST(Form1HideUnhide, RealBoxesReadBackExactlyWhatWasTyped) {
   FormUnderTest t;
   ModalCloser closer;
   const QImage cover = NoiseImage(50, 40, 7);
-  t.form().Picture1().SetPicture(cover);
+  t.form().Viewport().SetPicture(cover);
   t.Type("txtPassword", QStringLiteral(" key "));
   t.Type("txtMessage", kTyped);
   ASSERT_EQ(RawMessage(t.form()), kKept);
@@ -51,7 +51,7 @@ TEST(Form1HideUnhide, RealBoxesReadBackExactlyWhatWasTyped) {
   EXPECT_EQ(closer.Seen()[0].text, kHidden);
   EXPECT_EQ(closer.Seen()[0].title, "Quarrow !");
   EXPECT_EQ(closer.Seen()[0].icon, QMessageBox::Information);
-  EXPECT_NE(t.form().Picture1().Image(), cover);
+  EXPECT_NE(t.form().Viewport().Image(), cover);
   EXPECT_EQ(t.form().Progress().value, 0);
   EXPECT_EQ(t.form().Progress().max, 13 + 22);
 
@@ -88,8 +88,8 @@ TEST_F(Form1Files, LoadShowsThePictureAndItsCapacity) {
   EXPECT_EQ(record->opened[0].title, "Select A Picture !");
   EXPECT_EQ(record->opened[0].filter, "Pictures (*)");
   EXPECT_TRUE(record->boxes.empty());
-  EXPECT_TRUE(t.form().Picture1().HasPicture());
-  EXPECT_EQ(t.form().Picture1().Image(), NoiseImage(640, 480, 7));
+  EXPECT_TRUE(t.form().Viewport().HasPicture());
+  EXPECT_EQ(t.form().Viewport().Image(), NoiseImage(640, 480, 7));
   EXPECT_EQ(t.Find<QLabel>("lblTotalChar")->text(), "This picture can contain upto 102378 characters.");
 }
 
@@ -98,12 +98,12 @@ TEST_F(Form1Files, ACancelledOpenChangesNothing) {
   FormUnderTest t(record);
   record->open_answers = {WriteBmp("first.bmp", NoiseImage(700, 300, 7)), QString()};
   t.ClickStrip(2);
-  const QImage shown = t.form().Picture1().Image();
+  const QImage shown = t.form().Viewport().Image();
   const QString label = t.Find<QLabel>("lblTotalChar")->text();
   t.ClickStrip(2);
   EXPECT_EQ(record->opened.size(), 2u);
   EXPECT_TRUE(record->boxes.empty());
-  EXPECT_EQ(t.form().Picture1().Image(), shown);
+  EXPECT_EQ(t.form().Viewport().Image(), shown);
   EXPECT_EQ(t.Find<QLabel>("lblTotalChar")->text(), label);
 }
 
@@ -117,12 +117,12 @@ TEST_F(Form1Files, ALoadErrorKeepsThePreviousPictureBarsAndLabel) {
   record->open_answers = {WriteBmp("large.bmp", NoiseImage(900, 500, 7)), junk.fileName(), Path("missing.png"),
                           dir_.path()};
   t.ClickStrip(2);
-  window::Viewport& viewport = t.form().Picture1();
+  window::Viewport& viewport = t.form().Viewport();
   const QImage shown = viewport.Image();
   const QString label = t.Find<QLabel>("lblTotalChar")->text();
-  const bool h_visible = viewport.HScroll()->isVisible();
-  const int h_max = viewport.HScroll()->maximum();
-  const int v_max = viewport.VScroll()->maximum();
+  const bool h_visible = viewport.HorizontalBar()->isVisible();
+  const int h_max = viewport.HorizontalBar()->maximum();
+  const int v_max = viewport.VerticalBar()->maximum();
   for (int attempt = 1; attempt <= 3; ++attempt) {
     SCOPED_TRACE(attempt);
     t.ClickStrip(2);
@@ -132,9 +132,9 @@ TEST_F(Form1Files, ALoadErrorKeepsThePreviousPictureBarsAndLabel) {
     EXPECT_EQ(record->boxes.back().icon, BoxIcon::Critical);
     EXPECT_EQ(viewport.Image(), shown);
     EXPECT_EQ(t.Find<QLabel>("lblTotalChar")->text(), label);
-    EXPECT_EQ(viewport.HScroll()->isVisible(), h_visible);
-    EXPECT_EQ(viewport.HScroll()->maximum(), h_max);
-    EXPECT_EQ(viewport.VScroll()->maximum(), v_max);
+    EXPECT_EQ(viewport.HorizontalBar()->isVisible(), h_visible);
+    EXPECT_EQ(viewport.HorizontalBar()->maximum(), h_max);
+    EXPECT_EQ(viewport.VerticalBar()->maximum(), v_max);
   }
 }
 
@@ -172,7 +172,7 @@ TEST_F(Form1Files, HideWithoutAPictureStartsLoadPictureAndHidesNothing) {
   ASSERT_EQ(record->boxes.size(), 1u);
   EXPECT_EQ(record->boxes[0].prompt, "Please select a picture first !");
   ASSERT_EQ(record->opened.size(), 1u);
-  EXPECT_EQ(t.form().Picture1().Image(), NoiseImage(120, 90, 7));
+  EXPECT_EQ(t.form().Viewport().Image(), NoiseImage(120, 90, 7));
   EXPECT_EQ(t.Find<QLabel>("lblTotalChar")->text(), "This picture can contain upto 3578 characters.");
 }
 
@@ -247,10 +247,10 @@ TEST_F(Form1Files, TheRealFileDialogsOpenAtTheirLastFolderAndName) {
   });
   FormUnderTest t;  // the real dialogs
   t.ClickStrip(2);
-  EXPECT_EQ(t.form().Picture1().Image(), NoiseImage(80, 60, 7));
-  t.form().Picture1().SetPicture(NoiseImage(33, 22, 7));
+  EXPECT_EQ(t.form().Viewport().Image(), NoiseImage(80, 60, 7));
+  t.form().Viewport().SetPicture(NoiseImage(33, 22, 7));
   t.ClickStrip(2);  // cancelled: the picture stays as it is
-  EXPECT_EQ(t.form().Picture1().Image(), NoiseImage(33, 22, 7));
+  EXPECT_EQ(t.form().Viewport().Image(), NoiseImage(33, 22, 7));
   t.ClickStrip(3);
   t.ClickStrip(3);  // cancelled: nothing written again
   ASSERT_EQ(next, 4u);

@@ -59,9 +59,9 @@ TEST_F(Form1At200Percent, KeepsTheDesignInDeviceIndependentPixelsAndIsCentred) {
 
 TEST_F(Form1At200Percent, APicturesPixelsCoverTwoByTwoDevicePixelsAtTheirPlace) {
   const QImage picture = NoiseImage(300, 200, 7);
-  t_.form().Picture1().SetPicture(picture);
+  t_.form().Viewport().SetPicture(picture);
   const QImage shot = t_.form().grab().toImage();
-  QWidget* surface = t_.form().Picture1().PictureBox();
+  QWidget* surface = t_.form().Viewport().SurfaceView();
   for (const QPoint pixel : {QPoint(0, 0), QPoint(17, 9), QPoint(299, 199), QPoint(150, 100)}) {
     const QPoint at = surface->mapTo(&t_.form(), pixel) * 2;
     for (const QPoint in : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)}) {

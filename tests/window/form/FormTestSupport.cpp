@@ -19,6 +19,15 @@ void ScriptedDialogs::ShowMessage(QWidget* parent, const QString& prompt, const 
   if (record_->real_boxes) real_.ShowMessage(parent, prompt, title, icon);
 }
 
+window::UnsavedAnswer ScriptedDialogs::AskToSave(QWidget* parent, const QString& prompt, const QString& title) {
+  record_->questions.push_back({prompt, title, operations::BoxIcon::Information});
+  if (record_->real_boxes) real_.AskToSave(parent, prompt, title);
+  if (record_->unsaved_answers.empty()) return window::UnsavedAnswer::Cancel;
+  const window::UnsavedAnswer answer = record_->unsaved_answers.front();
+  record_->unsaved_answers.pop_front();
+  return answer;
+}
+
 QString ScriptedDialogs::OpenFileName(QWidget*, const QString& title, const QString& filter) {
   record_->opened.push_back({title, filter});
   if (record_->open_answers.empty()) return {};
@@ -82,7 +91,7 @@ void FormUnderTest::Type(const char* box, const QString& text) {
 QColor FormUnderTest::Sample(QPoint at) { return QColor(form_->grab().toImage().pixel(at)); }
 
 void PrepareLongRun(FormUnderTest& t) {
-  t.form().Picture1().SetPicture(NoiseImage(1200, 1000, 7));
+  t.form().Viewport().SetPicture(NoiseImage(1200, 1000, 7));
   t.Type("txtPassword", QStringLiteral("key"));
   t.Find<QPlainTextEdit>("txtMessage")->setPlainText(QString(300000, u'm'));
 }

@@ -30,7 +30,8 @@ struct ShownBox {
   operations::BoxIcon icon;
 };
 
-// Answers the file dialogs from scripts (an empty script answers "cancel")
+// Answers the file dialogs and the unsaved-picture question from scripts (an
+// empty script answers "cancel")
 // and records every box; with real_boxes the boxes are also shown as real
 // QMessageBoxes (for a ModalCloser to close).
 class ScriptedDialogs final : public window::Dialogs {
@@ -38,6 +39,8 @@ class ScriptedDialogs final : public window::Dialogs {
   struct Record {
     std::deque<QString> open_answers;
     std::deque<QString> save_answers;
+    std::deque<window::UnsavedAnswer> unsaved_answers;
+    std::vector<ShownBox> questions;  // the unsaved-picture questions asked
     std::vector<AskedDialog> opened;
     std::vector<AskedDialog> saved;
     std::vector<ShownBox> boxes;
@@ -46,6 +49,7 @@ class ScriptedDialogs final : public window::Dialogs {
   explicit ScriptedDialogs(std::shared_ptr<Record> record) : record_(std::move(record)) {}
 
   void ShowMessage(QWidget* parent, const QString& prompt, const QString& title, operations::BoxIcon icon) override;
+  window::UnsavedAnswer AskToSave(QWidget* parent, const QString& prompt, const QString& title) override;
   QString OpenFileName(QWidget* parent, const QString& title, const QString& filter) override;
   QString SaveFileName(QWidget* parent, const QString& title, const QString& filter) override;
 

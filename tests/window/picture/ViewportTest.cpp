@@ -40,16 +40,16 @@ QImage Flat(int width, int height, QRgb colour = qRgb(10, 20, 30)) {
 // What the viewport shows at (x, y) of its picture box.
 QRgb Shown(Viewport& viewport, int x, int y) {
   const QImage shot = viewport.grab().toImage();
-  const QPoint at = viewport.PictureBox()->mapTo(&viewport, QPoint(x, y));
+  const QPoint at = viewport.SurfaceView()->mapTo(&viewport, QPoint(x, y));
   return shot.pixel(at) | 0xFF000000u;
 }
 
 TEST(ViewportTest, BeforeTheFirstLoadShowsABlankSurfaceAndNoBars) {
   Viewport viewport;
   EXPECT_EQ(viewport.objectName(), "Picture1");
-  EXPECT_EQ(viewport.PictureBox()->objectName(), "PictureBox");
-  EXPECT_EQ(viewport.HScroll()->objectName(), "HScroll");
-  EXPECT_EQ(viewport.VScroll()->objectName(), "VScroll");
+  EXPECT_EQ(viewport.SurfaceView()->objectName(), "PictureBox");
+  EXPECT_EQ(viewport.HorizontalBar()->objectName(), "HScroll");
+  EXPECT_EQ(viewport.VerticalBar()->objectName(), "VScroll");
   EXPECT_EQ(viewport.Corner()->objectName(), "Picture2");
   EXPECT_EQ(viewport.size(), QSize(620, 241));
 
@@ -57,12 +57,12 @@ TEST(ViewportTest, BeforeTheFirstLoadShowsABlankSurfaceAndNoBars) {
   EXPECT_EQ(viewport.Surface().Width(), 294);
   EXPECT_EQ(viewport.Surface().Height(), 188);
   EXPECT_EQ(viewport.Surface().ReadPixel(293, 187), 0xFFC0C0);
-  EXPECT_EQ(viewport.PictureBox()->size(), QSize(294, 188));
-  EXPECT_TRUE(viewport.HScroll()->isHidden());
-  EXPECT_TRUE(viewport.VScroll()->isHidden());
+  EXPECT_EQ(viewport.SurfaceView()->size(), QSize(294, 188));
+  EXPECT_TRUE(viewport.HorizontalBar()->isHidden());
+  EXPECT_TRUE(viewport.VerticalBar()->isHidden());
   EXPECT_EQ(Shown(viewport, 293, 187), pictures::kBackground);
 
-  for (QScrollBar* bar : {viewport.HScroll(), viewport.VScroll()}) {
+  for (QScrollBar* bar : {viewport.HorizontalBar(), viewport.VerticalBar()}) {
     EXPECT_EQ(bar->singleStep(), 80);
     EXPECT_EQ(bar->pageStep(), 100);
   }
@@ -86,21 +86,21 @@ TEST(ViewportTest, BarsShowExactlyWhileThePictureOverflowsAndReachItsLastPixel) 
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     viewport.SetPicture(PositionImage(c.width, c.height));
     EXPECT_TRUE(viewport.HasPicture());
-    EXPECT_EQ(!viewport.HScroll()->isHidden(), c.h);
-    EXPECT_EQ(!viewport.VScroll()->isHidden(), c.v);
+    EXPECT_EQ(!viewport.HorizontalBar()->isHidden(), c.h);
+    EXPECT_EQ(!viewport.VerticalBar()->isHidden(), c.v);
     EXPECT_EQ(!viewport.Corner()->isHidden(), c.h && c.v);
-    EXPECT_EQ(viewport.HScroll()->minimum(), 0);
-    EXPECT_EQ(viewport.VScroll()->minimum(), 0);
-    EXPECT_EQ(viewport.HScroll()->maximum(), c.h_max);
-    EXPECT_EQ(viewport.VScroll()->maximum(), c.v_max);
+    EXPECT_EQ(viewport.HorizontalBar()->minimum(), 0);
+    EXPECT_EQ(viewport.VerticalBar()->minimum(), 0);
+    EXPECT_EQ(viewport.HorizontalBar()->maximum(), c.h_max);
+    EXPECT_EQ(viewport.VerticalBar()->maximum(), c.v_max);
     EXPECT_EQ(viewport.SurfaceOrigin(), QPoint(0, 0));
 
     // Scrolled to both ends, the last column and row are on view.
-    viewport.HScroll()->setValue(viewport.HScroll()->maximum());
-    viewport.VScroll()->setValue(viewport.VScroll()->maximum());
-    const QSize box = viewport.PictureBox()->size();
-    EXPECT_EQ(viewport.HScroll()->maximum() + box.width(), c.width);
-    EXPECT_EQ(viewport.VScroll()->maximum() + box.height(), c.height);
+    viewport.HorizontalBar()->setValue(viewport.HorizontalBar()->maximum());
+    viewport.VerticalBar()->setValue(viewport.VerticalBar()->maximum());
+    const QSize box = viewport.SurfaceView()->size();
+    EXPECT_EQ(viewport.HorizontalBar()->maximum() + box.width(), c.width);
+    EXPECT_EQ(viewport.VerticalBar()->maximum() + box.height(), c.height);
     EXPECT_EQ(Shown(viewport, box.width() - 1, box.height() - 1), PositionColour(c.width - 1, c.height - 1));
   }
 }
@@ -111,43 +111,43 @@ TEST(ViewportTest, BarsKeepTheirDesignedPlacesWithinTheBorder) {
   const QPoint inner = viewport.contentsRect().topLeft();
   ASSERT_EQ(viewport.contentsRect().size(), QSize(616, 237));
   // 20 pixels thick by design; the inner area leaves room for 18.
-  EXPECT_EQ(viewport.VScroll()->geometry(), QRect(inner + QPoint(598, 0), QSize(18, 217)));
-  EXPECT_EQ(viewport.HScroll()->geometry(), QRect(inner + QPoint(0, 219), QSize(601, 18)));
+  EXPECT_EQ(viewport.VerticalBar()->geometry(), QRect(inner + QPoint(598, 0), QSize(18, 217)));
+  EXPECT_EQ(viewport.HorizontalBar()->geometry(), QRect(inner + QPoint(0, 219), QSize(601, 18)));
   EXPECT_EQ(viewport.Corner()->geometry(), QRect(inner + QPoint(600, 216), QSize(16, 21)));
-  EXPECT_EQ(viewport.PictureBox()->geometry(), QRect(inner, QSize(598, 219)));
+  EXPECT_EQ(viewport.SurfaceView()->geometry(), QRect(inner, QSize(598, 219)));
   EXPECT_EQ(Shown(viewport, 0, 0), PositionColour(0, 0));
 }
 
 TEST(ViewportTest, ASmallerPictureHidesTheBarsAndStartsAtTheCorner) {
   Viewport viewport;
   viewport.SetPicture(PositionImage(640, 480));
-  viewport.HScroll()->setValue(30);
-  viewport.VScroll()->setValue(200);
+  viewport.HorizontalBar()->setValue(30);
+  viewport.VerticalBar()->setValue(200);
   viewport.SetPicture(PositionImage(100, 50));
-  EXPECT_TRUE(viewport.HScroll()->isHidden());
-  EXPECT_TRUE(viewport.VScroll()->isHidden());
+  EXPECT_TRUE(viewport.HorizontalBar()->isHidden());
+  EXPECT_TRUE(viewport.VerticalBar()->isHidden());
   EXPECT_TRUE(viewport.Corner()->isHidden());
-  EXPECT_EQ(viewport.HScroll()->value(), 0);
-  EXPECT_EQ(viewport.VScroll()->value(), 0);
-  EXPECT_EQ(viewport.PictureBox()->size(), QSize(100, 50));
+  EXPECT_EQ(viewport.HorizontalBar()->value(), 0);
+  EXPECT_EQ(viewport.VerticalBar()->value(), 0);
+  EXPECT_EQ(viewport.SurfaceView()->size(), QSize(100, 50));
   EXPECT_EQ(Shown(viewport, 0, 0), PositionColour(0, 0));
 
   viewport.SetPicture(PositionImage(640, 480));
-  EXPECT_EQ(viewport.HScroll()->value(), 0) << "a new picture starts at its top left corner";
+  EXPECT_EQ(viewport.HorizontalBar()->value(), 0) << "a new picture starts at its top left corner";
 }
 
 TEST(ViewportTest, TheSurfaceFollowsEachValueChange) {
   Viewport viewport;
   viewport.SetPicture(PositionImage(900, 700));
-  viewport.HScroll()->setValue(123);
+  viewport.HorizontalBar()->setValue(123);
   EXPECT_EQ(viewport.SurfaceOrigin(), QPoint(-123, 0));
   EXPECT_EQ(Shown(viewport, 0, 0), PositionColour(123, 0));
-  viewport.VScroll()->setValue(356);
+  viewport.VerticalBar()->setValue(356);
   EXPECT_EQ(viewport.SurfaceOrigin(), QPoint(-123, -356));
   EXPECT_EQ(Shown(viewport, 5, 7), PositionColour(128, 363));
 
   // An arrow click moves by the small change.
-  viewport.VScroll()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  viewport.VerticalBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
   EXPECT_EQ(Shown(viewport, 0, 0), PositionColour(123, 436));
 
   // Pixels written through the surface show after PixelsChanged.
@@ -176,7 +176,7 @@ TEST(ViewportTest, ThePictureFollowsTheThumbWhileItIsDragged) {
   viewport.SetPicture(PositionImage(700, 3000));
   viewport.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewport));
-  QScrollBar* bar = viewport.VScroll();
+  QScrollBar* bar = viewport.VerticalBar();
   const QPoint grip = SliderHandle(bar).center();
   QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, grip);
   ASSERT_TRUE(bar->isSliderDown()) << "the press missed the thumb";
@@ -197,11 +197,11 @@ TEST(ViewportTest, TheWheelOverThePictureScrollsDown) {
   Viewport viewport;
   viewport.SetPicture(PositionImage(300, 2000));
   const QPointF at(10, 10);
-  QWheelEvent wheel(at, viewport.PictureBox()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+  QWheelEvent wheel(at, viewport.SurfaceView()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
                     Qt::NoModifier, Qt::NoScrollPhase, false);
-  QApplication::sendEvent(viewport.PictureBox(), &wheel);
-  EXPECT_GT(viewport.VScroll()->value(), 0);
-  EXPECT_EQ(viewport.SurfaceOrigin(), QPoint(0, -viewport.VScroll()->value()));
+  QApplication::sendEvent(viewport.SurfaceView(), &wheel);
+  EXPECT_GT(viewport.VerticalBar()->value(), 0);
+  EXPECT_EQ(viewport.SurfaceOrigin(), QPoint(0, -viewport.VerticalBar()->value()));
 }
 
 TEST(ViewportTest, APictureLongerThanAWidgetCanBeScrollsToItsEnd) {
@@ -211,10 +211,10 @@ TEST(ViewportTest, APictureLongerThanAWidgetCanBeScrollsToItsEnd) {
   tall.setPixel(0, height - 1, qRgb(200, 100, 50));
   Viewport viewport;
   viewport.SetPicture(std::move(tall));
-  ASSERT_FALSE(viewport.VScroll()->isHidden());
-  viewport.VScroll()->setValue(viewport.VScroll()->maximum());
-  const int box_height = viewport.PictureBox()->height();
-  EXPECT_EQ(viewport.VScroll()->maximum() + box_height, height);
+  ASSERT_FALSE(viewport.VerticalBar()->isHidden());
+  viewport.VerticalBar()->setValue(viewport.VerticalBar()->maximum());
+  const int box_height = viewport.SurfaceView()->height();
+  EXPECT_EQ(viewport.VerticalBar()->maximum() + box_height, height);
   EXPECT_EQ(Shown(viewport, 0, box_height - 1), qRgb(200, 100, 50));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The modal dialogs of the main window: message boxes and the open and save
-// file dialogs. The window asks for them through this interface so tests can
-// script them; QtDialogs is the real thing.
+// The modal dialogs of the main window: message boxes, the question before
+// unsaved work is discarded, and the open and save file dialogs. The window
+// asks for them through this interface so tests can script them; QtDialogs
+// is the real thing.
 
 #include <QString>
 
@@ -11,6 +12,9 @@ class QWidget;
 
 namespace quarrow::window {
 
+// The answers to the unsaved-picture question.
+enum class UnsavedAnswer { Save, Discard, Cancel };
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
@@ -19,6 +23,9 @@ class Dialogs {
   // dismissed. prompt is shown as given (CR LF breaks a line).
   virtual void ShowMessage(QWidget* parent, const QString& prompt, const QString& title,
                            operations::BoxIcon icon) = 0;
+  // A modal question with Save, Discard and Cancel and the question icon;
+  // closing it any other way (Escape, its close box) answers Cancel.
+  virtual UnsavedAnswer AskToSave(QWidget* parent, const QString& prompt, const QString& title) = 0;
   // The open and save dialogs, modal. Each gives the chosen file's path, or
   // the empty string when the user cancels. filter is in QFileDialog's form,
   // e.g. "Pictures (*)".
@@ -28,11 +35,14 @@ class Dialogs {
 
 // QMessageBox, and non-native QFileDialogs (object names "DialogOpen" and
 // "DialogSave"). Each file dialog opens at the folder and file name last
-// chosen in it; a cancel leaves that memory as it was.
+// chosen in it; a cancel leaves that memory as it was. A box is named by its
+// title and described by its text for assistive technology, and its buttons
+// carry the window's own (translated) captions.
 class QtDialogs final : public Dialogs {
  public:
   void ShowMessage(QWidget* parent, const QString& prompt, const QString& title,
                    operations::BoxIcon icon) override;
+  UnsavedAnswer AskToSave(QWidget* parent, const QString& prompt, const QString& title) override;
   QString OpenFileName(QWidget* parent, const QString& title, const QString& filter) override;
   QString SaveFileName(QWidget* parent, const QString& title, const QString& filter) override;
 

@@ -4,16 +4,31 @@
 // and the command strip of seven captions over coloured rectangles.
 //
 // Every command enters through RunCommand, by its strip index: a click on a
-// caption and the command's keyboard shortcut (shown in the caption's
-// tooltip) trigger the same action. While Hide or UnHide is under way (they
-// pump events as they go), every command but Exit is ignored, and so are
-// dropped files; Exit and the close box abandon the run, close the window
-// and end the program. The window's close shows the farewell box exactly
-// once, whatever closes it, and then ends the program.
+// caption, Space or Enter on a focused caption, the press action of
+// assistive technology and the command's keyboard shortcut (shown in the
+// caption's tooltip) trigger the same action. While Hide or UnHide is under
+// way (they pump events as they go), every command but Exit is ignored, and
+// so are dropped files; Exit and the close box abandon the run, close the
+// window and end the program. The window's close shows the farewell box
+// exactly once, whatever closes it, and then ends the program.
 //
 // A picture reaches the window through Load Picture, as the program's first
 // argument, or dropped onto the window; all three load it the same way, with
 // the same checks and the same error box.
+//
+// Unsaved work: after a Hide has succeeded, until that picture is saved or
+// replaced, Exit, the close box, Load Picture and a dropped file first ask
+// whether to save it (Save, Discard, Cancel). Cancel changes nothing; Save
+// runs Save Picture As and goes on only when the picture was saved. Not
+// asked while a Hide is under way (the run is rewriting those pixels) nor
+// when the program closes after an unexpected failure.
+//
+// The password is masked again by Clear Fields and at the end of every
+// Hide and UnHide.
+//
+// Zoom: Ctrl+Plus (or Ctrl+=), Ctrl+Minus, Ctrl+0 for actual size and Ctrl+9
+// to fit the whole picture into the view, anywhere in the window; Ctrl+wheel
+// over the picture.
 
 #include <QStringList>
 #include <QWidget>
@@ -70,7 +85,10 @@ class Form1 : public QWidget {
   // dialog. Without one nothing happens.
   void LoadPictureArgument(const QStringList& arguments);
 
-  Viewport& Picture1() { return *viewport_; }
+  // Picture1, the picture viewport.
+  window::Viewport& Viewport() { return *viewport_; }
+  // Whether a Hide has succeeded since the picture was last loaded or saved.
+  bool HoldsUnsavedMessage() const { return unsaved_message_; }
   // The progress bar's numbers as Hide and UnHide leave them. The widget
   // shows them (as a whole percentage) after every event pump, before every
   // box and after every command.
@@ -94,11 +112,17 @@ class Form1 : public QWidget {
 
   void BuildDesign();
   void BuildStrip();
+  void BuildZoomKeys();
   void TakeDrag(QDropEvent* event);
   void TakeDrop(QDropEvent* event);
   void LoadPictureCommand();
-  void SavePictureAsCommand();
+  // Returns whether the picture was saved.
+  bool SavePictureAsCommand();
+  // Whether the picture may be replaced or dropped: true at once when it
+  // holds no unsaved message, else after Discard, or Save that saved.
+  bool MayDiscardPicture();
   void ClearFields();
+  void MaskPassword();
   void UpdateLengthLabel();
   void ShowBox(const QString& prompt, const QString& title, operations::BoxIcon icon);
   void SyncProgressBar();
@@ -112,19 +136,23 @@ class Form1 : public QWidget {
   int shown_percent_ = 0;
   bool farewell_shown_ = false;
   bool ended_ = false;
+  bool unsaved_message_ = false;
+  bool hide_under_way_ = false;
+  bool closing_after_failure_ = false;
+  bool asking_ = false;
 
-  QWidget* image1_ = nullptr;
-  Viewport* viewport_ = nullptr;
-  QProgressBar* progress_bar_ = nullptr;
-  QLabel* lbl_total_char_ = nullptr;
-  QLabel* label1_ = nullptr;
-  QLineEdit* txt_password_ = nullptr;
-  QAction* password_toggle_ = nullptr;
-  QLabel* label2_ = nullptr;
-  QPlainTextEdit* txt_message_ = nullptr;
-  QLabel* lbl_text_length_ = nullptr;
-  std::array<StripShape*, 7> shapes_{};
-  std::array<StripLabel*, 7> buttons_{};
+  QWidget* banner_ = nullptr;                   // Image1
+  window::Viewport* viewport_ = nullptr;        // Picture1
+  QProgressBar* progress_bar_ = nullptr;        // ProgressBar
+  QLabel* capacity_label_ = nullptr;            // lblTotalChar
+  QLabel* password_label_ = nullptr;            // Label1
+  QLineEdit* password_box_ = nullptr;           // txtPassword
+  QAction* password_toggle_ = nullptr;          // PasswordToggle
+  QLabel* message_label_ = nullptr;             // Label2
+  QPlainTextEdit* message_box_ = nullptr;       // txtMessage
+  QLabel* length_label_ = nullptr;              // lblTextLength
+  std::array<StripShape*, 7> strip_shapes_{};   // Shape0..6
+  std::array<StripLabel*, 7> strip_buttons_{};  // CommandButton0..6
 };
 
 }  // namespace quarrow::window

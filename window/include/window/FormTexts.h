@@ -1,6 +1,10 @@
 #pragma once
-// The main window's own texts; the notices of Hide and UnHide have theirs in
-// operations/Notices.h, the picture files' in pictures/PictureFiles.h. Line
+// The texts that belong to the main window itself: its caption, labels,
+// strip captions, titles, the About and farewell boxes, the unsaved-picture
+// question, the dialogs' titles and filters, and what assistive technology
+// hears. The outcomes of Hide and UnHide and of the picture files are worded
+// where those are decided. Every text goes through Qt's translation
+// (context "Form1"); the English source is the text shown without one. Line
 // breaks are CR LF.
 
 #include <QString>
@@ -18,6 +22,32 @@ QString NoPictureText();       // lblTotalChar before the first load
 QString CapacityText(std::int64_t capacity);  // lblTotalChar after a load
 QString LengthLabelText();     // lblTextLength before the first change
 QString LengthText(std::int64_t length);      // lblTextLength after a change
+QString PasswordLabelText();   // Label1, which names txtPassword
+QString MessageLabelText();    // Label2, which names txtMessage
+
+// The strip's captions by command index 0..6 (an index outside gives the
+// empty text).
+QString StripCaption(int index);
+
+// The show/hide toggle in the password box: its name (what a click does)
+// and its tooltip, for the masked and the shown password.
+QString ShowPasswordName();
+QString HidePasswordName();
+QString ShowPasswordTip();
+QString HidePasswordTip();
+
+// The viewport and the picture surface inside it, to assistive technology.
+QString ViewportName();
+QString ViewportDescription();
+QString SurfaceName();
+
+// The question before a picture with an unsaved hidden message is
+// discarded, and the buttons of the boxes.
+QString UnsavedPictureText();
+QString OkButtonText();
+QString SaveButtonText();
+QString DiscardButtonText();
+QString CancelButtonText();
 
 QString OpenDialogTitle();
 QString OpenDialogFilter();

@@ -1,0 +1,34 @@
+#include "texts/NoticeTexts.h"
+
+#include <QCoreApplication>
+#include <string>
+
+#include "operations/Notices.h"
+
+namespace quarrow::texts {
+
+namespace {
+
+QString Translated(std::string_view source) {
+  return QCoreApplication::translate("Notices", std::string(source).c_str());
+}
+
+}  // namespace
+
+QString NoticePrompt(operations::Notice notice, const operations::NoticeDetail& detail) {
+  QString prompt = Translated(operations::NoticeSource(notice).prompt);
+  if (prompt.contains(QLatin1String("%1"))) {
+    prompt = prompt.arg(QString::fromStdString(operations::NoticeDetailText(notice, detail)));
+  }
+  return prompt;
+}
+
+QString NoticeTitle(operations::Notice notice) { return Translated(operations::NoticeSource(notice).title); }
+
+operations::BoxIcon NoticeIcon(operations::Notice notice) { return operations::NoticeSource(notice).icon; }
+
+QString ErrorTitle() { return Translated(operations::kErrorTitle); }
+QString OutcomeTitle() { return Translated(operations::kOutcomeTitle); }
+QString AboutTitle() { return Translated(operations::kAboutTitle); }
+
+}  // namespace quarrow::texts

@@ -1,0 +1,36 @@
+#include "texts/Translations.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace quarrow::texts {
+
+namespace {
+
+// Where the build puts the compiled translations among the resources.
+constexpr const char* kProgramFolder = ":/quarrow/i18n";
+
+std::unique_ptr<QTranslator> Install(const QLocale& locale, const QString& name, const QString& folder) {
+  auto translator = std::make_unique<QTranslator>();
+  if (!translator->load(locale, name, QStringLiteral("_"), folder) || !QCoreApplication::installTranslator(translator.get())) {
+    return nullptr;
+  }
+  return translator;
+}
+
+}  // namespace
+
+Translations::Translations(const QLocale& locale) {
+  program_ = Install(locale, QStringLiteral("quarrow"), QString::fromLatin1(kProgramFolder));
+  // Qt's own only beside the program's: an English program keeps English
+  // buttons and dialogs, whatever Qt has.
+  if (program_) qt_ = Install(locale, QStringLiteral("qtbase"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+}
+
+Translations::~Translations() {
+  if (qt_) QCoreApplication::removeTranslator(qt_.get());
+  if (program_) QCoreApplication::removeTranslator(program_.get());
+}
+
+}  // namespace quarrow::texts
