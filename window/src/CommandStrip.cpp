@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 
 #include "window/DesignColours.h"
 
@@ -33,7 +32,7 @@ class StripButtonAccessible final : public QAccessibleWidget {
 
   void doAction(const QString& action) override {
     if (action == pressAction()) {
-      Label()->PressLater();
+      emit Label()->PressRequested(Label()->Index());
       return;
     }
     QAccessibleWidget::doAction(action);
@@ -98,14 +97,6 @@ StripLabel::StripLabel(int index, const QString& caption, QWidget* parent) : QLa
   // Reached by Tab; a click runs the command and leaves the focus where the
   // user was typing.
   setFocusPolicy(Qt::TabFocus);
-}
-
-void StripLabel::PressLater() {
-  QMetaObject::invokeMethod(
-      this, [guard = QPointer<StripLabel>(this)] {
-        if (guard) emit guard->Clicked(guard->index_);
-      },
-      Qt::QueuedConnection);
 }
 
 void StripLabel::mousePressEvent(QMouseEvent* event) {

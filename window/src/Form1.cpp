@@ -301,6 +301,14 @@ void Form1::BuildStrip() {
     connect(button, &StripLabel::Released, this,
             [this](int index) { strip_shapes_[static_cast<std::size_t>(index)]->SetFillColor(StripRestColour()); });
     connect(button, &StripLabel::Clicked, action, &QAction::trigger);
+    // The press action runs after the caller has been answered. Pressed
+    // during a run it is refused as a click then is, even when the run has
+    // ended by the time it comes round; Exit always goes ahead.
+    connect(button, &StripLabel::PressRequested, this, [this, action](int index) {
+      const bool refused = operations_->RunUnderWay() && static_cast<Command>(index) != Command::Exit;
+      if (refused) return;
+      QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
+    });
     strip_buttons_[static_cast<std::size_t>(i)] = button;
   }
 

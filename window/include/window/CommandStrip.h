@@ -37,21 +37,19 @@ class StripShape final : public QWidget {
 // Clicked at once. A held key clicks once.
 //
 // Assistive technology sees a push button named by the caption, whose press
-// action gives Clicked as soon as the call has returned (so the caller is
-// not held while the command shows its boxes).
+// action gives PressRequested: the window runs the command once the call
+// has returned, so the caller is not held while the command shows its boxes.
 class StripLabel final : public QLabel {
   Q_OBJECT
  public:
   StripLabel(int index, const QString& caption, QWidget* parent = nullptr);
   int Index() const { return index_; }
 
-  // The press action of assistive technology: Clicked, queued.
-  void PressLater();
-
  signals:
   void Pressed(int index);
   void Released(int index);
   void Clicked(int index);
+  void PressRequested(int index);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
