@@ -1,5 +1,7 @@
 #include "cli/Arguments.h"
 
+#include "cli/Text.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -64,7 +66,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
     if (!is_option) {
       if (!verb) {
         verb = VerbNamed(w);
-        if (!verb) return fail("unknown command");
+        if (!verb) return fail(CliText("quarrow-cli", "unknown command"));
       } else {
         positional.push_back(w);
       }
@@ -82,19 +84,19 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
     }
     const bool takes_value = name == "--message-file" || name == "--password-file";
     const bool is_flag = name == "--lf" || name == "--quiet" || name == "-q";
-    if (!takes_value && !is_flag) return fail("unknown option");
-    if (is_flag && value) return fail("option '" + name + "' takes no value");
+    if (!takes_value && !is_flag) return fail(CliText("quarrow-cli", "unknown option"));
+    if (is_flag && value) return fail(Fill(CliText("quarrow-cli", "option '%1' takes no value"), name));
     if (takes_value && !value) {
-      if (i + 1 >= words.size()) return fail("option '" + name + "' needs a file name");
+      if (i + 1 >= words.size()) return fail(Fill(CliText("quarrow-cli", "option '%1' needs a file name"), name));
       value = words[++i];
     }
-    if (takes_value && value->empty()) return fail("option '" + name + "' needs a file name");
+    if (takes_value && value->empty()) return fail(Fill(CliText("quarrow-cli", "option '%1' needs a file name"), name));
 
     if (name == "--message-file") {
-      if (a.message_file) return fail("option '--message-file' given twice");
+      if (a.message_file) return fail(Fill(CliText("quarrow-cli", "option '%1' given twice"), "--message-file"));
       a.message_file = *value;
     } else if (name == "--password-file") {
-      if (a.password_file) return fail("option '--password-file' given twice");
+      if (a.password_file) return fail(Fill(CliText("quarrow-cli", "option '%1' given twice"), "--password-file"));
       a.password_file = *value;
     } else if (name == "--lf") {
       a.lf = true;
@@ -103,19 +105,22 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
     }
   }
 
-  if (!verb) return fail("no command given");
+  if (!verb) return fail(CliText("quarrow-cli", "no command given"));
   a.verb = *verb;
   const std::string_view verb_name = VerbName(a.verb);
   if (positional.size() < PositionalCount(a.verb)) {
-    return fail(std::string(verb_name) + (a.verb == Verb::Hide ? " needs PICTURE and OUTPUT" : " needs PICTURE"));
+    return fail(Fill(a.verb == Verb::Hide ? CliText("quarrow-cli", "%1 needs PICTURE and OUTPUT")
+                                     : CliText("quarrow-cli", "%1 needs PICTURE"),
+                verb_name));
   }
   if (positional.size() > PositionalCount(a.verb)) {
-    return fail("too many names for " + std::string(verb_name));
+    return fail(Fill(CliText("quarrow-cli", "too many names for %1"), verb_name));
   }
-  if (a.message_file && a.verb != Verb::Hide) return fail("option '--message-file' is only for hide");
-  if (a.lf && a.verb != Verb::Unhide) return fail("option '--lf' is only for unhide");
+  if (a.message_file && a.verb != Verb::Hide) return fail(Fill(CliText("quarrow-cli", "option '%1' is only for hide"), "--message-file"));
+  if (a.lf && a.verb != Verb::Unhide) return fail(Fill(CliText("quarrow-cli", "option '%1' is only for unhide"), "--lf"));
   if (a.verb == Verb::Capacity && (a.password_file || a.quiet)) {
-    return fail(std::string("option '") + (a.password_file ? "--password-file" : "--quiet") + "' is not for capacity");
+    return fail(Fill(CliText("quarrow-cli", "option '%1' is not for capacity"),
+                     a.password_file ? "--password-file" : "--quiet"));
   }
   a.picture = positional[0];
   if (a.verb == Verb::Hide) a.output = positional[1];
@@ -132,11 +137,11 @@ InputPlan PlanInputs(const Arguments& arguments, bool standard_input_is_terminal
   } else if (standard_input_is_terminal) {
     plan.password = PasswordSource::Terminal;
   } else {
-    plan.error = "no password: standard input is not a terminal, give --password-file FILE";
+    plan.error = CliText("quarrow-cli", "no password: standard input is not a terminal, give --password-file FILE");
     return plan;
   }
   if (plan.message_from_standard_input && plan.password != PasswordSource::File) {
-    plan.error = "the message and the password cannot both come from standard input";
+    plan.error = CliText("quarrow-cli", "the message and the password cannot both come from standard input");
   }
   return plan;
 }
@@ -154,7 +159,8 @@ std::string OutputFileName(std::string_view output) {
 }
 
 std::string HelpText() {
-  return "Usage:\n"
+  return CliText("quarrow-cli",
+                 "Usage:\n"
          "  quarrow-cli hide PICTURE OUTPUT [--message-file FILE] [--password-file FILE] [--quiet]\n"
          "  quarrow-cli unhide PICTURE [--password-file FILE] [--lf] [--quiet]\n"
          "  quarrow-cli capacity PICTURE\n"
@@ -177,7 +183,7 @@ std::string HelpText() {
          "--quiet   leaves out the success lines; errors are still shown.\n"
          "\n"
          "Exit status: 0 success, 1 refused by a check or no message found,\n"
-         "2 wrong usage, 3 a file that cannot be read or written.\n";
+         "2 wrong usage, 3 a file that cannot be read or written.\n");
 }
 
 std::string VersionText() { return std::string("quarrow-cli ") + QUARROW_VERSION; }

@@ -22,6 +22,7 @@
 #include "codec/Frame.h"
 #include "operations/Operations.h"
 #include "pictures/PictureFiles.h"
+#include "texts/Translations.h"
 
 namespace quarrow::cli {
 namespace {
@@ -33,17 +34,49 @@ enum class Reading { Message, Password };
 // The text of every failure to read the message or the password, with the
 // system's reason as its last line when there is one.
 std::string ReadErrorText(const ReadResult& result, Reading what, const std::string& path) {
-  const std::string subject = what == Reading::Message ? "the message" : "the password";
-  const std::string from = path == "-" ? std::string("standard input") : "'" + path + "'";
+  const bool message = what == Reading::Message;
+  const bool standard_input = path == "-";
+  const std::string from = "'" + path + "'";
   std::string text;
   switch (result.error) {
-    case ReadError::CannotOpen: text = "cannot open " + from + " to read " + subject; break;
-    case ReadError::CannotRead: text = "cannot read " + subject + " from " + from; break;
-    case ReadError::TooLarge: text = subject + " in " + from + " is too long to read"; break;
-    case ReadError::NoQuietTerminal: text = "cannot turn off echo on the terminal to ask for the password"; break;
+    case ReadError::CannotOpen:
+      if (standard_input) {
+        text = message ? CliText("quarrow-cli", "cannot open standard input to read the message")
+                       : CliText("quarrow-cli", "cannot open standard input to read the password");
+      } else {
+        text = Fill(message ? CliText("quarrow-cli", "cannot open %1 to read the message")
+                            : CliText("quarrow-cli", "cannot open %1 to read the password"),
+                    from);
+      }
+      break;
+    case ReadError::CannotRead:
+      if (standard_input) {
+        text = message ? CliText("quarrow-cli", "cannot read the message from standard input")
+                       : CliText("quarrow-cli", "cannot read the password from standard input");
+      } else {
+        text = Fill(message ? CliText("quarrow-cli", "cannot read the message from %1")
+                            : CliText("quarrow-cli", "cannot read the password from %1"),
+                    from);
+      }
+      break;
+    case ReadError::TooLarge:
+      if (standard_input) {
+        text = message ? CliText("quarrow-cli", "the message in standard input is too long to read")
+                       : CliText("quarrow-cli", "the password in standard input is too long to read");
+      } else {
+        text = Fill(message ? CliText("quarrow-cli", "the message in %1 is too long to read")
+                            : CliText("quarrow-cli", "the password in %1 is too long to read"),
+                    from);
+      }
+      break;
+    case ReadError::NoQuietTerminal:
+      text = CliText("quarrow-cli", "cannot turn off echo on the terminal to ask for the password");
+      break;
     case ReadError::None: break;
   }
-  if (result.cause != 0) text += ".\r\nReason : " + std::string(std::strerror(result.cause)) + ".";
+  if (result.cause != 0) {
+    text += ".\r\n" + Fill(CliText("quarrow-cli", "Reason : %1."), std::strerror(result.cause));
+  }
   return text;
 }
 
@@ -59,8 +92,8 @@ std::string MessageTooLongText(std::string_view read, std::uint64_t unread_bytes
   // Bytes that are no UTF-8 at all may count for fewer characters; the
   // message is still too long to read, so never less than one.
   const std::int64_t excess = std::max<std::int64_t>(1, characters - room);
-  return "Sorry ! The message is at least " + std::to_string(excess) +
-         " characters longer than the picture can hold !";
+  return Fill(CliText("quarrow-cli", "Sorry ! The message is at least %1 characters longer than the picture can hold !"),
+              std::to_string(excess));
 }
 
 // The password from where the plan says; the error is already reported when
@@ -68,18 +101,18 @@ std::string MessageTooLongText(std::string_view read, std::uint64_t unread_bytes
 ReadError TakePassword(const Arguments& a, const InputPlan& plan, Reporter& reporter, Secret& password) {
   const std::string from = plan.password == PasswordSource::File ? *a.password_file : std::string(1, '-');
   const ReadResult result = plan.password == PasswordSource::Terminal
-                                ? AskPassword(STDIN_FILENO, STDERR_FILENO, "Password: ", password)
+                                ? AskPassword(STDIN_FILENO, STDERR_FILENO, CliText("quarrow-cli", "Password: ").c_str(), password)
                                 : ReadPasswordFile(from, password, STDERR_FILENO);
   if (!result.ok()) reporter.Error(ReadErrorText(result, Reading::Password, from));
   return result.error;
 }
 
-int Run(const std::vector<std::string>& words, char* program) {
+int Run(const std::vector<std::string>& words) {
   const ParsedArguments parsed = ParseArguments(words);
   const Arguments& a = parsed.arguments;
   Reporter reporter(STDERR_FILENO, ::isatty(STDERR_FILENO) == 1, a.quiet);
   if (!parsed.ok()) {
-    reporter.Error(parsed.error + " (see quarrow-cli --help)");
+    reporter.Error(parsed.error + CliText("quarrow-cli", " (see quarrow-cli --help)"));
     return Code(ExitStatus::Usage);
   }
   if (a.verb == Verb::Help || a.verb == Verb::Version) {
@@ -88,7 +121,7 @@ int Run(const std::vector<std::string>& words, char* program) {
   }
   const InputPlan plan = PlanInputs(a, ::isatty(STDIN_FILENO) == 1);
   if (!plan.ok()) {
-    reporter.Error(plan.error + " (see quarrow-cli --help)");
+    reporter.Error(plan.error + CliText("quarrow-cli", " (see quarrow-cli --help)"));
     return Code(ExitStatus::Usage);
   }
   // Names stay the bytes they were given as, up to the system calls: a
@@ -97,15 +130,10 @@ int Run(const std::vector<std::string>& words, char* program) {
   if (a.verb == Verb::Hide) {
     output_path = QByteArray::fromStdString(OutputFileName(a.output));
     if (output_path.isEmpty()) {
-      reporter.Error("the OUTPUT name is blank (see quarrow-cli --help)");
+      reporter.Error(CliText("quarrow-cli", "the OUTPUT name is blank") + CliText("quarrow-cli", " (see quarrow-cli --help)"));
       return Code(ExitStatus::Usage);
     }
   }
-
-  // Image plugins (TIFF, WebP, ...) are found through the application object.
-  int qt_argc = 1;
-  char* qt_argv[] = {program, nullptr};
-  QCoreApplication application(qt_argc, qt_argv);
 
   pictures::LoadedPicture loaded = pictures::LoadPicture(QByteArray::fromStdString(a.picture));
   if (loaded.error != pictures::LoadError::None) {
@@ -144,7 +172,7 @@ int Run(const std::vector<std::string>& words, char* program) {
   // operations take.
   KeepSecretsOutOfDumps();
 
-  TerminalServices services(picture, std::move(message), reporter, a.verb == Verb::Hide ? "hiding" : "unhiding");
+  TerminalServices services(picture, std::move(message), reporter, a.verb == Verb::Hide ? CliText("quarrow-cli", "hiding") : CliText("quarrow-cli", "unhiding"));
   if (TakePassword(a, plan, reporter, services.Password()) != ReadError::None) return Code(ExitStatus::FileError);
 
   operations::Operations operations(services);
@@ -168,7 +196,7 @@ int Run(const std::vector<std::string>& words, char* program) {
 
   const std::string& found = services.Message();
   if (!WriteAll(STDOUT_FILENO, a.lf ? ToLfLineBreaks(found) : found)) {
-    reporter.Error("cannot write the message to standard output");
+    reporter.Error(CliText("quarrow-cli", "cannot write the message to standard output"));
     return Code(ExitStatus::FileError);
   }
   services.ReportSuccesses();
@@ -207,13 +235,19 @@ int Main(int argc, char** argv) {
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
   static char fallback_name[] = "quarrow-cli";
+  // Image plugins (TIFF, WebP, ...) are found through the application
+  // object, and the translations are installed on it, before any text.
+  int qt_argc = 1;
+  char* qt_argv[] = {argc > 0 ? argv[0] : fallback_name, nullptr};
+  QCoreApplication application(qt_argc, qt_argv);
+  const texts::Translations translations;
   try {
-    return Run(words, argc > 0 ? argv[0] : fallback_name);
+    return Run(words);
   } catch (const std::bad_alloc&) {
-    Reporter(STDERR_FILENO, false, false).Error("not enough memory");
+    Reporter(STDERR_FILENO, false, false).Error(CliText("quarrow-cli", "not enough memory"));
     return Code(ExitStatus::FileError);
   } catch (const std::exception& e) {
-    Reporter(STDERR_FILENO, false, false).Error(std::string("unexpected failure: ") + e.what());
+    Reporter(STDERR_FILENO, false, false).Error(Fill(CliText("quarrow-cli", "unexpected failure: %1"), e.what()));
     return Code(ExitStatus::Refused);
   }
 }

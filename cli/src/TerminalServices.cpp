@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "cli/Text.h"
-#include "operations/Notices.h"
+#include "texts/NoticeTexts.h"
 
 namespace quarrow::cli {
 
@@ -42,7 +42,8 @@ TerminalServices::TerminalServices(QImage& picture, std::string message, Reporte
 
 void TerminalServices::ShowNotice(operations::Notice notice, const operations::NoticeDetail& detail) {
   const ExitStatus status = StatusOf(notice);
-  std::string prompt = operations::NoticeText(notice, detail).prompt;
+  const QByteArray text = texts::NoticePrompt(notice, detail).toUtf8();
+  std::string prompt(text.constData(), static_cast<std::size_t>(text.size()));
   if (status == ExitStatus::Success) {
     successes_.push_back(std::move(prompt));
   } else {

@@ -1,5 +1,7 @@
 #include "cli/Text.h"
 
+#include <QCoreApplication>
+
 #include <cstddef>
 
 namespace quarrow::cli {
@@ -102,6 +104,16 @@ std::string OneLine(std::string_view text) {
     i += length;
   }
   return out;
+}
+
+std::string CliText(const char* context, const char* source) {
+  const QByteArray utf8 = QCoreApplication::translate(context, source).toUtf8();
+  return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+}
+
+std::string Fill(std::string text, std::string_view arg) {
+  if (const std::size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, arg);
+  return text;
 }
 
 }  // namespace quarrow::cli

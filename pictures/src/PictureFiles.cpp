@@ -1,5 +1,6 @@
 #include "pictures/PictureFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -367,21 +368,27 @@ QString BmpSavePath(const QString& dialog_name) {
   return path;
 }
 
+// The texts in the user's language (translation context "PictureFiles").
 std::string LoadErrorText(const LoadedPicture& failed) {
-  std::string text = "Sorry ! There was an error in loading the picture.\r\n";
+  QString text = QCoreApplication::translate("PictureFiles", "Sorry ! There was an error in loading the picture.") +
+                 QStringLiteral("\r\n");
   if (failed.error == LoadError::TooLarge) {
-    text += "The picture is too large (" + std::to_string(failed.size.width()) + " x " +
-            std::to_string(failed.size.height()) + " pixels).";
+    text += QCoreApplication::translate("PictureFiles", "The picture is too large (%1 x %2 pixels).")
+                .arg(failed.size.width())
+                .arg(failed.size.height());
   } else {
-    text += "Check again that it is a valid picture file !";
+    text += QCoreApplication::translate("PictureFiles", "Check again that it is a valid picture file !");
   }
-  return text;
+  return ToUtf8(text);
 }
 
-std::string SaveErrorText() { return "Sorry ! There was an error in saving the picture."; }
+std::string SaveErrorText() {
+  return ToUtf8(QCoreApplication::translate("PictureFiles", "Sorry ! There was an error in saving the picture."));
+}
 
 std::string SavedText(const QString& path) {
-  return "The picture has been saved successfully to " + ToUtf8(QDir::toNativeSeparators(path)) + " .";
+  return ToUtf8(QCoreApplication::translate("PictureFiles", "The picture has been saved successfully to %1 .")
+                    .arg(QDir::toNativeSeparators(path)));
 }
 
 std::string SavedText(const QByteArray& native_path) {

@@ -27,4 +27,13 @@ std::int64_t ProgramCharacterCount(std::string_view text);
 // backslashes included, stays as it is.
 std::string OneLine(std::string_view text);
 
+// A text of the command line in the user's language, as UTF-8 (English
+// when no translation is installed). context is always "quarrow-cli": Qt's
+// translation tools find the texts by this call.
+std::string CliText(const char* context, const char* source);
+
+// text with its first "%1" replaced by arg byte for byte: a file name may
+// be in any encoding.
+std::string Fill(std::string text, std::string_view arg);
+
 }  // namespace quarrow::cli
