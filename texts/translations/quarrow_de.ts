@@ -1,4 +1,442 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
+<context>
+    <name>Form1</name>
+    <message>
+        <source>Hide</source>
+        <translation>Verstecken</translation>
+    </message>
+    <message>
+        <source>UnHide</source>
+        <translation>Aufdecken</translation>
+    </message>
+    <message>
+        <source>Load Picture</source>
+        <translation>Bild laden</translation>
+    </message>
+    <message>
+        <source>Save Picture As</source>
+        <translation>Speichern unter</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Clear Fields</source>
+        <translation>Felder leeren</translation>
+    </message>
+    <message>
+        <source>Developed by : Tavrel</source>
+        <translation>Entwickelt von : Tavrel</translation>
+    </message>
+    <message>
+        <source>QUARROW ! can hide a message in any picture.</source>
+        <translation>QUARROW ! kann in jedem Bild eine Nachricht verstecken.</translation>
+    </message>
+    <message>
+        <source>Developed By: Tavrel</source>
+        <translation>Entwickelt von: Tavrel</translation>
+    </message>
+    <message>
+        <source>Date: 12 / October / 2007</source>
+        <translation>Datum: 12. Oktober 2007</translation>
+    </message>
+    <message>
+        <source>Company Name: Kestovar</source>
+        <translation>Firma: Kestovar</translation>
+    </message>
+    <message>
+        <source>Company Website: %1</source>
+        <translation>Website der Firma: %1</translation>
+    </message>
+    <message>
+        <source>Personal Web: %1</source>
+        <translation>Persönliche Website: %1</translation>
+    </message>
+    <message>
+        <source>Email ID: %1</source>
+        <translation>E-Mail: %1</translation>
+    </message>
+    <message>
+        <source>Thanks for using &quot;QUARROW !&quot;</source>
+        <translation>Danke, dass Sie &quot;QUARROW !&quot; benutzen</translation>
+    </message>
+    <message>
+        <source>Send me your feedbacks about this software.</source>
+        <translation>Schicken Sie mir Ihre Meinung zu diesem Programm.</translation>
+    </message>
+    <message>
+        <source>No Picture is selected !</source>
+        <translation>Kein Bild ausgewählt !</translation>
+    </message>
+    <message>
+        <source>This picture can contain upto %1 characters.</source>
+        <translation>Dieses Bild kann bis zu %1 Zeichen aufnehmen.</translation>
+    </message>
+    <message>
+        <source>Text Length :</source>
+        <translation>Textlänge :</translation>
+    </message>
+    <message>
+        <source>Text Length : %1</source>
+        <translation>Textlänge : %1</translation>
+    </message>
+    <message>
+        <source>Password :</source>
+        <translation>Passwort :</translation>
+    </message>
+    <message>
+        <source>Text  :</source>
+        <translation>Text  :</translation>
+    </message>
+    <message>
+        <source>Show password</source>
+        <translation>Passwort zeigen</translation>
+    </message>
+    <message>
+        <source>Hide password</source>
+        <translation>Passwort verbergen</translation>
+    </message>
+    <message>
+        <source>Show the password</source>
+        <translation>Das Passwort zeigen</translation>
+    </message>
+    <message>
+        <source>Hide the password</source>
+        <translation>Das Passwort verbergen</translation>
+    </message>
+    <message>
+        <source>Picture</source>
+        <translation>Bild</translation>
+    </message>
+    <message>
+        <source>Arrow keys, Page Up, Page Down, Home and End scroll the picture. Ctrl+Plus and Ctrl+Minus zoom, Ctrl+0 shows the actual size, Ctrl+9 fits the whole picture into the view.</source>
+        <translation>Pfeiltasten, Bild auf, Bild ab, Pos1 und Ende verschieben das Bild. Strg+Plus und Strg+Minus zoomen, Strg+0 zeigt die Originalgröße, Strg+9 zeigt das ganze Bild in der Ansicht.</translation>
+    </message>
+    <message>
+        <source>Picture surface</source>
+        <translation>Bildfläche</translation>
+    </message>
+    <message>
+        <source>The picture holds a hidden message that has not been saved. Save it first ?</source>
+        <translation>Das Bild enthält eine versteckte Nachricht, die noch nicht gespeichert ist. Zuerst speichern ?</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Discard</source>
+        <translation>Verwerfen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Select A Picture !</source>
+        <translation>Wählen Sie ein Bild !</translation>
+    </message>
+    <message>
+        <source>Pictures</source>
+        <translation>Bilder</translation>
+    </message>
+    <message>
+        <source>Save the Picture As :</source>
+        <translation>Bild speichern unter :</translation>
+    </message>
+</context>
+<context>
+    <name>Notices</name>
+    <message>
+        <source>Please fill in all the fields first !</source>
+        <translation>Bitte füllen Sie zuerst alle Felder aus !</translation>
+    </message>
+    <message>
+        <source>Please enter a password first !</source>
+        <translation>Bitte geben Sie zuerst ein Passwort ein !</translation>
+    </message>
+    <message>
+        <source>Please select a picture first !</source>
+        <translation>Bitte wählen Sie zuerst ein Bild !</translation>
+    </message>
+    <message>
+        <source>Sorry ! These characters cannot be used : %1</source>
+        <translation>Leider können diese Zeichen nicht verwendet werden : %1</translation>
+    </message>
+    <message>
+        <source>Sorry ! The password holds characters that cannot be used.</source>
+        <translation>Leider enthält das Passwort Zeichen, die nicht verwendet werden können.</translation>
+    </message>
+    <message>
+        <source>Sorry ! The text cannot contain &quot;#end#&quot; or end with &quot;#end&quot; .</source>
+        <translation>Leider darf der Text weder &quot;#end#&quot; enthalten noch auf &quot;#end&quot; enden .</translation>
+    </message>
+    <message>
+        <source>Sorry ! The message is %1 characters longer than the picture can hold !</source>
+        <translation>Leider ist die Nachricht %1 Zeichen länger, als das Bild aufnehmen kann !</translation>
+    </message>
+    <message>
+        <source>The Message was hidden in the picture successfully !</source>
+        <translation>Die Nachricht wurde erfolgreich im Bild versteckt !</translation>
+    </message>
+    <message>
+        <source>The Message was successfully retrieved from the picture !</source>
+        <translation>Die Nachricht wurde erfolgreich aus dem Bild geholt !</translation>
+    </message>
+    <message>
+        <source>Sorry ! No Hidden message was found in the picture..<byte value="xd"/>
+Or maybe u have entered an incorrect password !</source>
+        <translation>Leider wurde im Bild keine versteckte Nachricht gefunden..<byte value="xd"/>
+Oder Sie haben ein falsches Passwort eingegeben !</translation>
+    </message>
+    <message>
+        <source>Sorry ! An unexpected error occurred.<byte value="xd"/>
+The program will now close !</source>
+        <translation>Leider ist ein unerwarteter Fehler aufgetreten.<byte value="xd"/>
+Das Programm wird jetzt beendet !</translation>
+    </message>
+    <message>
+        <source>Error !</source>
+        <translation>Fehler !</translation>
+    </message>
+    <message>
+        <source>Quarrow !</source>
+        <translation>Quarrow !</translation>
+    </message>
+    <message>
+        <source>About !</source>
+        <translation>Über !</translation>
+    </message>
+</context>
+<context>
+    <name>PictureFiles</name>
+    <message>
+        <source>Sorry ! There was an error in loading the picture.</source>
+        <translation>Leider ist beim Laden des Bildes ein Fehler aufgetreten.</translation>
+    </message>
+    <message>
+        <source>The picture is too large (%1 x %2 pixels).</source>
+        <translation>Das Bild ist zu groß (%1 x %2 Pixel).</translation>
+    </message>
+    <message>
+        <source>Check again that it is a valid picture file !</source>
+        <translation>Prüfen Sie noch einmal, ob es eine gültige Bilddatei ist !</translation>
+    </message>
+    <message>
+        <source>Sorry ! There was an error in saving the picture.</source>
+        <translation>Leider ist beim Speichern des Bildes ein Fehler aufgetreten.</translation>
+    </message>
+    <message>
+        <source>The picture has been saved successfully to %1 .</source>
+        <translation>Das Bild wurde erfolgreich gespeichert unter %1 .</translation>
+    </message>
+</context>
+<context>
+    <name>quarrow-cli</name>
+    <message>
+        <source>unknown command</source>
+        <translation>unbekannter Befehl</translation>
+    </message>
+    <message>
+        <source>unknown option</source>
+        <translation>unbekannte Option</translation>
+    </message>
+    <message>
+        <source>option &apos;%1&apos; takes no value</source>
+        <translation>Option &apos;%1&apos; nimmt keinen Wert</translation>
+    </message>
+    <message>
+        <source>option &apos;%1&apos; needs a file name</source>
+        <translation>Option &apos;%1&apos; braucht einen Dateinamen</translation>
+    </message>
+    <message>
+        <source>option &apos;%1&apos; given twice</source>
+        <translation>Option &apos;%1&apos; ist doppelt angegeben</translation>
+    </message>
+    <message>
+        <source>no command given</source>
+        <translation>kein Befehl angegeben</translation>
+    </message>
+    <message>
+        <source>%1 needs PICTURE and OUTPUT</source>
+        <translation>%1 braucht PICTURE und OUTPUT</translation>
+    </message>
+    <message>
+        <source>%1 needs PICTURE</source>
+        <translation>%1 braucht PICTURE</translation>
+    </message>
+    <message>
+        <source>too many names for %1</source>
+        <translation>zu viele Namen für %1</translation>
+    </message>
+    <message>
+        <source>option &apos;%1&apos; is only for hide</source>
+        <translation>Option &apos;%1&apos; gilt nur für hide</translation>
+    </message>
+    <message>
+        <source>option &apos;%1&apos; is only for unhide</source>
+        <translation>Option &apos;%1&apos; gilt nur für unhide</translation>
+    </message>
+    <message>
+        <source>option &apos;%1&apos; is not for capacity</source>
+        <translation>Option &apos;%1&apos; gilt nicht für capacity</translation>
+    </message>
+    <message>
+        <source>no password: standard input is not a terminal, give --password-file FILE</source>
+        <translation>kein Passwort: die Standardeingabe ist kein Terminal, geben Sie --password-file FILE an</translation>
+    </message>
+    <message>
+        <source>the message and the password cannot both come from standard input</source>
+        <translation>Nachricht und Passwort können nicht beide aus der Standardeingabe kommen</translation>
+    </message>
+    <message>
+        <source>Usage:
+  quarrow-cli hide PICTURE OUTPUT [--message-file FILE] [--password-file FILE] [--quiet]
+  quarrow-cli unhide PICTURE [--password-file FILE] [--lf] [--quiet]
+  quarrow-cli capacity PICTURE
+  quarrow-cli --help | --version
+
+hide      hides the message in PICTURE and saves the result as a BMP file,
+          OUTPUT with &quot;.bmp&quot; added unless it ends in &quot;.bmp&quot; (any case).
+          The message is read from --message-file FILE, or from standard
+          input when FILE is &quot;-&quot; or the option is left out. It is UTF-8;
+          each lone LF is hidden as CR LF, the program&apos;s line break.
+unhide    writes the message hidden in PICTURE to standard output, byte for
+          byte, as UTF-8 with CR LF line breaks (--lf: LF line breaks).
+capacity  prints how many message characters PICTURE can carry.
+
+The password is asked for without echo when standard input is a terminal,
+or read from the first line of --password-file FILE (&quot;-&quot;: standard input).
+It is never taken from the command line. Message and password cannot both
+come from standard input.
+
+--quiet   leaves out the success lines; errors are still shown.
+
+Exit status: 0 success, 1 refused by a check or no message found,
+2 wrong usage, 3 a file that cannot be read or written.
+</source>
+        <translation>Aufruf:
+  quarrow-cli hide PICTURE OUTPUT [--message-file FILE] [--password-file FILE] [--quiet]
+  quarrow-cli unhide PICTURE [--password-file FILE] [--lf] [--quiet]
+  quarrow-cli capacity PICTURE
+  quarrow-cli --help | --version
+
+hide      versteckt die Nachricht in PICTURE und speichert das Ergebnis als
+          BMP-Datei OUTPUT, mit angehängtem &quot;.bmp&quot;, wenn es nicht auf &quot;.bmp&quot;
+          endet (gleich in welcher Schreibung). Die Nachricht kommt aus
+          --message-file FILE, oder aus der Standardeingabe, wenn FILE &quot;-&quot; ist
+          oder die Option fehlt. Sie ist UTF-8; jedes einzelne LF wird als
+          CR LF versteckt, der Zeilenumbruch des Programms.
+unhide    schreibt die in PICTURE versteckte Nachricht Byte für Byte in die
+          Standardausgabe, als UTF-8 mit CR-LF-Umbrüchen (--lf: LF-Umbrüche).
+capacity  gibt aus, wie viele Zeichen einer Nachricht PICTURE aufnehmen kann.
+
+Nach dem Passwort wird ohne Echo gefragt, wenn die Standardeingabe ein
+Terminal ist; sonst steht es in der ersten Zeile von --password-file FILE
+(&quot;-&quot;: Standardeingabe). Es wird nie von der Befehlszeile genommen.
+Nachricht und Passwort können nicht beide aus der Standardeingabe kommen.
+
+--quiet   lässt die Erfolgszeilen weg; Fehler werden weiter gemeldet.
+
+Exit-Status: 0 Erfolg, 1 von einer Prüfung abgelehnt oder keine Nachricht
+gefunden, 2 falscher Aufruf, 3 eine Datei, die sich nicht lesen oder
+schreiben lässt.
+</translation>
+    </message>
+    <message>
+        <source>cannot open standard input to read the message</source>
+        <translation>die Standardeingabe lässt sich nicht öffnen, um die Nachricht zu lesen</translation>
+    </message>
+    <message>
+        <source>cannot open standard input to read the password</source>
+        <translation>die Standardeingabe lässt sich nicht öffnen, um das Passwort zu lesen</translation>
+    </message>
+    <message>
+        <source>cannot open %1 to read the message</source>
+        <translation>%1 lässt sich nicht öffnen, um die Nachricht zu lesen</translation>
+    </message>
+    <message>
+        <source>cannot open %1 to read the password</source>
+        <translation>%1 lässt sich nicht öffnen, um das Passwort zu lesen</translation>
+    </message>
+    <message>
+        <source>cannot read the message from standard input</source>
+        <translation>die Nachricht lässt sich nicht aus der Standardeingabe lesen</translation>
+    </message>
+    <message>
+        <source>cannot read the password from standard input</source>
+        <translation>das Passwort lässt sich nicht aus der Standardeingabe lesen</translation>
+    </message>
+    <message>
+        <source>cannot read the message from %1</source>
+        <translation>die Nachricht lässt sich nicht aus %1 lesen</translation>
+    </message>
+    <message>
+        <source>cannot read the password from %1</source>
+        <translation>das Passwort lässt sich nicht aus %1 lesen</translation>
+    </message>
+    <message>
+        <source>the message in standard input is too long to read</source>
+        <translation>die Nachricht in der Standardeingabe ist zu lang zum Lesen</translation>
+    </message>
+    <message>
+        <source>the password in standard input is too long to read</source>
+        <translation>das Passwort in der Standardeingabe ist zu lang zum Lesen</translation>
+    </message>
+    <message>
+        <source>the message in %1 is too long to read</source>
+        <translation>die Nachricht in %1 ist zu lang zum Lesen</translation>
+    </message>
+    <message>
+        <source>the password in %1 is too long to read</source>
+        <translation>das Passwort in %1 ist zu lang zum Lesen</translation>
+    </message>
+    <message>
+        <source>cannot turn off echo on the terminal to ask for the password</source>
+        <translation>das Echo des Terminals lässt sich nicht abschalten, um nach dem Passwort zu fragen</translation>
+    </message>
+    <message>
+        <source>Password: </source>
+        <translation>Passwort: </translation>
+    </message>
+    <message>
+        <source> (see quarrow-cli --help)</source>
+        <translation> (siehe quarrow-cli --help)</translation>
+    </message>
+    <message>
+        <source>the OUTPUT name is blank</source>
+        <translation>der Name OUTPUT ist leer</translation>
+    </message>
+    <message>
+        <source>hiding</source>
+        <translation>verstecken</translation>
+    </message>
+    <message>
+        <source>unhiding</source>
+        <translation>aufdecken</translation>
+    </message>
+    <message>
+        <source>cannot write the message to standard output</source>
+        <translation>die Nachricht lässt sich nicht in die Standardausgabe schreiben</translation>
+    </message>
+    <message>
+        <source>not enough memory</source>
+        <translation>nicht genug Speicher</translation>
+    </message>
+    <message>
+        <source>unexpected failure: %1</source>
+        <translation>unerwarteter Fehler: %1</translation>
+    </message>
+</context>
 </TS>

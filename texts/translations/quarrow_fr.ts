@@ -1,4 +1,442 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
+<context>
+    <name>Form1</name>
+    <message>
+        <source>Hide</source>
+        <translation>Cacher</translation>
+    </message>
+    <message>
+        <source>UnHide</source>
+        <translation>Révéler</translation>
+    </message>
+    <message>
+        <source>Load Picture</source>
+        <translation>Charger l&apos;image</translation>
+    </message>
+    <message>
+        <source>Save Picture As</source>
+        <translation>Enregistrer sous</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>À propos</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Quitter</translation>
+    </message>
+    <message>
+        <source>Clear Fields</source>
+        <translation>Tout effacer</translation>
+    </message>
+    <message>
+        <source>Developed by : Tavrel</source>
+        <translation>Développé par : Tavrel</translation>
+    </message>
+    <message>
+        <source>QUARROW ! can hide a message in any picture.</source>
+        <translation>QUARROW ! peut cacher un message dans n&apos;importe quelle image.</translation>
+    </message>
+    <message>
+        <source>Developed By: Tavrel</source>
+        <translation>Développé par : Tavrel</translation>
+    </message>
+    <message>
+        <source>Date: 12 / October / 2007</source>
+        <translation>Date : 12 octobre 2007</translation>
+    </message>
+    <message>
+        <source>Company Name: Kestovar</source>
+        <translation>Société : Kestovar</translation>
+    </message>
+    <message>
+        <source>Company Website: %1</source>
+        <translation>Site de la société : %1</translation>
+    </message>
+    <message>
+        <source>Personal Web: %1</source>
+        <translation>Site personnel : %1</translation>
+    </message>
+    <message>
+        <source>Email ID: %1</source>
+        <translation>Courriel : %1</translation>
+    </message>
+    <message>
+        <source>Thanks for using &quot;QUARROW !&quot;</source>
+        <translation>Merci d&apos;utiliser &quot;QUARROW !&quot;</translation>
+    </message>
+    <message>
+        <source>Send me your feedbacks about this software.</source>
+        <translation>Envoyez-moi vos avis sur ce logiciel.</translation>
+    </message>
+    <message>
+        <source>No Picture is selected !</source>
+        <translation>Aucune image n&apos;est choisie !</translation>
+    </message>
+    <message>
+        <source>This picture can contain upto %1 characters.</source>
+        <translation>Cette image peut contenir jusqu&apos;à %1 caractères.</translation>
+    </message>
+    <message>
+        <source>Text Length :</source>
+        <translation>Longueur :</translation>
+    </message>
+    <message>
+        <source>Text Length : %1</source>
+        <translation>Longueur : %1</translation>
+    </message>
+    <message>
+        <source>Password :</source>
+        <translation>Mot de passe :</translation>
+    </message>
+    <message>
+        <source>Text  :</source>
+        <translation>Texte :</translation>
+    </message>
+    <message>
+        <source>Show password</source>
+        <translation>Afficher le mot de passe</translation>
+    </message>
+    <message>
+        <source>Hide password</source>
+        <translation>Masquer le mot de passe</translation>
+    </message>
+    <message>
+        <source>Show the password</source>
+        <translation>Montrer le mot de passe</translation>
+    </message>
+    <message>
+        <source>Hide the password</source>
+        <translation>Cacher le mot de passe</translation>
+    </message>
+    <message>
+        <source>Picture</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>Arrow keys, Page Up, Page Down, Home and End scroll the picture. Ctrl+Plus and Ctrl+Minus zoom, Ctrl+0 shows the actual size, Ctrl+9 fits the whole picture into the view.</source>
+        <translation>Les flèches, Page précédente, Page suivante, Début et Fin font défiler l&apos;image. Ctrl+Plus et Ctrl+Moins zooment, Ctrl+0 affiche la taille réelle, Ctrl+9 montre l&apos;image entière.</translation>
+    </message>
+    <message>
+        <source>Picture surface</source>
+        <translation>Surface de l&apos;image</translation>
+    </message>
+    <message>
+        <source>The picture holds a hidden message that has not been saved. Save it first ?</source>
+        <translation>L&apos;image contient un message caché qui n&apos;a pas été enregistré. L&apos;enregistrer d&apos;abord ?</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+    <message>
+        <source>Discard</source>
+        <translation>Abandonner</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Select A Picture !</source>
+        <translation>Choisissez une image !</translation>
+    </message>
+    <message>
+        <source>Pictures</source>
+        <translation>Images</translation>
+    </message>
+    <message>
+        <source>Save the Picture As :</source>
+        <translation>Enregistrer l&apos;image sous :</translation>
+    </message>
+</context>
+<context>
+    <name>Notices</name>
+    <message>
+        <source>Please fill in all the fields first !</source>
+        <translation>Veuillez d&apos;abord remplir tous les champs !</translation>
+    </message>
+    <message>
+        <source>Please enter a password first !</source>
+        <translation>Veuillez d&apos;abord saisir un mot de passe !</translation>
+    </message>
+    <message>
+        <source>Please select a picture first !</source>
+        <translation>Veuillez d&apos;abord choisir une image !</translation>
+    </message>
+    <message>
+        <source>Sorry ! These characters cannot be used : %1</source>
+        <translation>Désolé ! Ces caractères ne peuvent pas être utilisés : %1</translation>
+    </message>
+    <message>
+        <source>Sorry ! The password holds characters that cannot be used.</source>
+        <translation>Désolé ! Le mot de passe contient des caractères qui ne peuvent pas être utilisés.</translation>
+    </message>
+    <message>
+        <source>Sorry ! The text cannot contain &quot;#end#&quot; or end with &quot;#end&quot; .</source>
+        <translation>Désolé ! Le texte ne peut ni contenir &quot;#end#&quot; ni finir par &quot;#end&quot; .</translation>
+    </message>
+    <message>
+        <source>Sorry ! The message is %1 characters longer than the picture can hold !</source>
+        <translation>Désolé ! Le message a %1 caractères de plus que ce que l&apos;image peut contenir !</translation>
+    </message>
+    <message>
+        <source>The Message was hidden in the picture successfully !</source>
+        <translation>Le message a été caché dans l&apos;image avec succès !</translation>
+    </message>
+    <message>
+        <source>The Message was successfully retrieved from the picture !</source>
+        <translation>Le message a été retrouvé dans l&apos;image avec succès !</translation>
+    </message>
+    <message>
+        <source>Sorry ! No Hidden message was found in the picture..<byte value="xd"/>
+Or maybe u have entered an incorrect password !</source>
+        <translation>Désolé ! Aucun message caché n&apos;a été trouvé dans l&apos;image..<byte value="xd"/>
+Ou peut-être avez-vous saisi un mauvais mot de passe !</translation>
+    </message>
+    <message>
+        <source>Sorry ! An unexpected error occurred.<byte value="xd"/>
+The program will now close !</source>
+        <translation>Désolé ! Une erreur inattendue s&apos;est produite.<byte value="xd"/>
+Le programme va maintenant se fermer !</translation>
+    </message>
+    <message>
+        <source>Error !</source>
+        <translation>Erreur !</translation>
+    </message>
+    <message>
+        <source>Quarrow !</source>
+        <translation>Quarrow !</translation>
+    </message>
+    <message>
+        <source>About !</source>
+        <translation>À propos !</translation>
+    </message>
+</context>
+<context>
+    <name>PictureFiles</name>
+    <message>
+        <source>Sorry ! There was an error in loading the picture.</source>
+        <translation>Désolé ! Une erreur s&apos;est produite au chargement de l&apos;image.</translation>
+    </message>
+    <message>
+        <source>The picture is too large (%1 x %2 pixels).</source>
+        <translation>L&apos;image est trop grande (%1 x %2 pixels).</translation>
+    </message>
+    <message>
+        <source>Check again that it is a valid picture file !</source>
+        <translation>Vérifiez qu&apos;il s&apos;agit bien d&apos;un fichier image valide !</translation>
+    </message>
+    <message>
+        <source>Sorry ! There was an error in saving the picture.</source>
+        <translation>Désolé ! Une erreur s&apos;est produite à l&apos;enregistrement de l&apos;image.</translation>
+    </message>
+    <message>
+        <source>The picture has been saved successfully to %1 .</source>
+        <translation>L&apos;image a été enregistrée avec succès dans %1 .</translation>
+    </message>
+</context>
+<context>
+    <name>quarrow-cli</name>
+    <message>
+        <source>unknown command</source>
+        <translation>commande inconnue</translation>
+    </message>
+    <message>
+        <source>unknown option</source>
+        <translation>option inconnue</translation>
+    </message>
+    <message>
+        <source>option &apos;%1&apos; takes no value</source>
+        <translation>l&apos;option &apos;%1&apos; ne prend pas de valeur</translation>
+    </message>
+    <message>
+        <source>option &apos;%1&apos; needs a file name</source>
+        <translation>l&apos;option &apos;%1&apos; demande un nom de fichier</translation>
+    </message>
+    <message>
+        <source>option &apos;%1&apos; given twice</source>
+        <translation>l&apos;option &apos;%1&apos; est donnée deux fois</translation>
+    </message>
+    <message>
+        <source>no command given</source>
+        <translation>aucune commande donnée</translation>
+    </message>
+    <message>
+        <source>%1 needs PICTURE and OUTPUT</source>
+        <translation>%1 demande PICTURE et OUTPUT</translation>
+    </message>
+    <message>
+        <source>%1 needs PICTURE</source>
+        <translation>%1 demande PICTURE</translation>
+    </message>
+    <message>
+        <source>too many names for %1</source>
+        <translation>trop de noms pour %1</translation>
+    </message>
+    <message>
+        <source>option &apos;%1&apos; is only for hide</source>
+        <translation>l&apos;option &apos;%1&apos; ne sert qu&apos;à hide</translation>
+    </message>
+    <message>
+        <source>option &apos;%1&apos; is only for unhide</source>
+        <translation>l&apos;option &apos;%1&apos; ne sert qu&apos;à unhide</translation>
+    </message>
+    <message>
+        <source>option &apos;%1&apos; is not for capacity</source>
+        <translation>l&apos;option &apos;%1&apos; ne sert pas à capacity</translation>
+    </message>
+    <message>
+        <source>no password: standard input is not a terminal, give --password-file FILE</source>
+        <translation>pas de mot de passe : l&apos;entrée standard n&apos;est pas un terminal, donnez --password-file FILE</translation>
+    </message>
+    <message>
+        <source>the message and the password cannot both come from standard input</source>
+        <translation>le message et le mot de passe ne peuvent pas venir tous deux de l&apos;entrée standard</translation>
+    </message>
+    <message>
+        <source>Usage:
+  quarrow-cli hide PICTURE OUTPUT [--message-file FILE] [--password-file FILE] [--quiet]
+  quarrow-cli unhide PICTURE [--password-file FILE] [--lf] [--quiet]
+  quarrow-cli capacity PICTURE
+  quarrow-cli --help | --version
+
+hide      hides the message in PICTURE and saves the result as a BMP file,
+          OUTPUT with &quot;.bmp&quot; added unless it ends in &quot;.bmp&quot; (any case).
+          The message is read from --message-file FILE, or from standard
+          input when FILE is &quot;-&quot; or the option is left out. It is UTF-8;
+          each lone LF is hidden as CR LF, the program&apos;s line break.
+unhide    writes the message hidden in PICTURE to standard output, byte for
+          byte, as UTF-8 with CR LF line breaks (--lf: LF line breaks).
+capacity  prints how many message characters PICTURE can carry.
+
+The password is asked for without echo when standard input is a terminal,
+or read from the first line of --password-file FILE (&quot;-&quot;: standard input).
+It is never taken from the command line. Message and password cannot both
+come from standard input.
+
+--quiet   leaves out the success lines; errors are still shown.
+
+Exit status: 0 success, 1 refused by a check or no message found,
+2 wrong usage, 3 a file that cannot be read or written.
+</source>
+        <translation>Utilisation :
+  quarrow-cli hide PICTURE OUTPUT [--message-file FILE] [--password-file FILE] [--quiet]
+  quarrow-cli unhide PICTURE [--password-file FILE] [--lf] [--quiet]
+  quarrow-cli capacity PICTURE
+  quarrow-cli --help | --version
+
+hide      cache le message dans PICTURE et enregistre le résultat dans le
+          fichier BMP OUTPUT, avec &quot;.bmp&quot; ajouté s&apos;il ne finit pas par &quot;.bmp&quot;
+          (quelle que soit la casse). Le message est lu depuis --message-file
+          FILE, ou depuis l&apos;entrée standard quand FILE vaut &quot;-&quot; ou que
+          l&apos;option manque. Il est en UTF-8 ; chaque LF seul est caché comme
+          CR LF, le saut de ligne du programme.
+unhide    écrit le message caché dans PICTURE sur la sortie standard, octet
+          par octet, en UTF-8 avec des sauts CR LF (--lf : sauts LF).
+capacity  affiche combien de caractères de message PICTURE peut porter.
+
+Le mot de passe est demandé sans écho quand l&apos;entrée standard est un
+terminal, sinon lu sur la première ligne de --password-file FILE
+(&quot;-&quot; : entrée standard). Il n&apos;est jamais pris sur la ligne de commande.
+Le message et le mot de passe ne peuvent pas venir tous deux de l&apos;entrée
+standard.
+
+--quiet   omet les lignes de succès ; les erreurs restent affichées.
+
+Code de sortie : 0 succès, 1 refusé par une vérification ou aucun message
+trouvé, 2 mauvaise utilisation, 3 un fichier impossible à lire ou à écrire.
+</translation>
+    </message>
+    <message>
+        <source>cannot open standard input to read the message</source>
+        <translation>impossible d&apos;ouvrir l&apos;entrée standard pour lire le message</translation>
+    </message>
+    <message>
+        <source>cannot open standard input to read the password</source>
+        <translation>impossible d&apos;ouvrir l&apos;entrée standard pour lire le mot de passe</translation>
+    </message>
+    <message>
+        <source>cannot open %1 to read the message</source>
+        <translation>impossible d&apos;ouvrir %1 pour lire le message</translation>
+    </message>
+    <message>
+        <source>cannot open %1 to read the password</source>
+        <translation>impossible d&apos;ouvrir %1 pour lire le mot de passe</translation>
+    </message>
+    <message>
+        <source>cannot read the message from standard input</source>
+        <translation>impossible de lire le message depuis l&apos;entrée standard</translation>
+    </message>
+    <message>
+        <source>cannot read the password from standard input</source>
+        <translation>impossible de lire le mot de passe depuis l&apos;entrée standard</translation>
+    </message>
+    <message>
+        <source>cannot read the message from %1</source>
+        <translation>impossible de lire le message depuis %1</translation>
+    </message>
+    <message>
+        <source>cannot read the password from %1</source>
+        <translation>impossible de lire le mot de passe depuis %1</translation>
+    </message>
+    <message>
+        <source>the message in standard input is too long to read</source>
+        <translation>le message de l&apos;entrée standard est trop long pour être lu</translation>
+    </message>
+    <message>
+        <source>the password in standard input is too long to read</source>
+        <translation>le mot de passe de l&apos;entrée standard est trop long pour être lu</translation>
+    </message>
+    <message>
+        <source>the message in %1 is too long to read</source>
+        <translation>le message de %1 est trop long pour être lu</translation>
+    </message>
+    <message>
+        <source>the password in %1 is too long to read</source>
+        <translation>le mot de passe de %1 est trop long pour être lu</translation>
+    </message>
+    <message>
+        <source>cannot turn off echo on the terminal to ask for the password</source>
+        <translation>impossible de couper l&apos;écho du terminal pour demander le mot de passe</translation>
+    </message>
+    <message>
+        <source>Password: </source>
+        <translation>Mot de passe : </translation>
+    </message>
+    <message>
+        <source> (see quarrow-cli --help)</source>
+        <translation> (voir quarrow-cli --help)</translation>
+    </message>
+    <message>
+        <source>the OUTPUT name is blank</source>
+        <translation>le nom OUTPUT est vide</translation>
+    </message>
+    <message>
+        <source>hiding</source>
+        <translation>masquage</translation>
+    </message>
+    <message>
+        <source>unhiding</source>
+        <translation>révélation</translation>
+    </message>
+    <message>
+        <source>cannot write the message to standard output</source>
+        <translation>impossible d&apos;écrire le message sur la sortie standard</translation>
+    </message>
+    <message>
+        <source>not enough memory</source>
+        <translation>mémoire insuffisante</translation>
+    </message>
+    <message>
+        <source>unexpected failure: %1</source>
+        <translation>échec inattendu : %1</translation>
+    </message>
+</context>
 </TS>
