@@ -53,8 +53,15 @@ struct Result {
   QByteArray err;
 };
 
-Result RunCli(const QStringList& args, const QByteArray& input = {}) {
+// Runs the program with its texts in language (an LANG value); English
+// unless told, whatever the test's own environment says.
+Result RunCli(const QStringList& args, const QByteArray& input = {},
+              const QString& language = QStringLiteral("C.UTF-8")) {
   QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) environment.remove(QString::fromLatin1(name));
+  environment.insert(QStringLiteral("LANG"), language);
+  process.setProcessEnvironment(environment);
   process.start(QStringLiteral(QUARROW_CLI_PATH), args);
   EXPECT_TRUE(process.waitForStarted(10000));
   if (!input.isEmpty()) process.write(input);
@@ -209,6 +216,40 @@ TEST_F(CliProcess, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(QString::fromUtf8(version.out).contains(QRegularExpression("^quarrow-cli \\d+\\.\\d+\\.\\d+\n$")))
       << Str(version.out);
+}
+
+TEST_F(CliProcess, SpeaksTheLanguageOfTheLocale) {
+  const QString cover = WritePicture("cover.bmp", testing::NoiseImage(30, 30, 7));
+  const QString blank = WriteFile("blank.txt", "   ");
+  const QString password = PasswordFile();
+  struct Case {
+    const char* language;
+    std::string usage, blank_message, load_error;
+  };
+  const Case cases[] = {
+      {"de_DE.UTF-8", "quarrow-cli: unbekannter Befehl (siehe quarrow-cli --help)\n",
+       "quarrow-cli: Bitte füllen Sie zuerst alle Felder aus !\n",
+       "quarrow-cli: Leider ist beim Laden des Bildes ein Fehler aufgetreten. "
+       "Prüfen Sie noch einmal, ob es eine gültige Bilddatei ist !\n"},
+      {"fr_FR.UTF-8", "quarrow-cli: commande inconnue (voir quarrow-cli --help)\n",
+       "quarrow-cli: Veuillez d'abord remplir tous les champs !\n",
+       "quarrow-cli: Désolé ! Une erreur s'est produite au chargement de l'image. "
+       "Vérifiez qu'il s'agit bien d'un fichier image valide !\n"},
+      {"C.UTF-8", "quarrow-cli: unknown command (see quarrow-cli --help)\n",
+       "quarrow-cli: Please fill in all the fields first !\n",
+       "quarrow-cli: Sorry ! There was an error in loading the picture. Check again that it is a valid picture file !\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    const QString language = QString::fromLatin1(c.language);
+    EXPECT_EQ(Str(RunCli({"frobnicate"}, {}, language).err), c.usage);
+    EXPECT_EQ(Str(RunCli({"hide", cover, Path("out.bmp"), "--message-file", blank, "--password-file", password}, {},
+                         language)
+                      .err),
+              c.blank_message);
+    EXPECT_EQ(Str(RunCli({"capacity", blank}, {}, language).err), c.load_error);
+  }
+  EXPECT_TRUE(RunCli({"--help"}, {}, QStringLiteral("de_DE.UTF-8")).out.startsWith("Aufruf:\n"));
 }
 
 TEST_F(CliProcess, WrongUsageIsStatus2WithOneLine) {
