@@ -269,7 +269,7 @@ TEST(Form1WholeCount, TheLengthLabelShowsEveryDigitWithinTheFreeSpace) {
   // Lines of 998 letters and a break: 1000 characters a line.
   const auto lines = [](int count) {
     QString text;
-    text.reserve(count * 999);
+    text.reserve(qsizetype{count} * 999);
     for (int i = 0; i < count; ++i) text += QString(998, u'a') + u'\n';
     return text;
   };
