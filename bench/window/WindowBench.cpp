@@ -15,7 +15,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include "window/MessageEditor.h"
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -40,7 +40,7 @@ namespace {
 using quarrow::operations::BoxIcon;
 using quarrow::operations::Command;
 using quarrow::window::Form1;
-using MessageBox = QPlainTextEdit;
+using MessageBox = quarrow::window::MessageEditor;
 
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;

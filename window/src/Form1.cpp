@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
@@ -26,6 +25,7 @@
 #include "window/CommandStrip.h"
 #include "window/DesignColours.h"
 #include "window/FormTexts.h"
+#include "window/MessageEditor.h"
 #include "window/MessageText.h"
 #include "pictures/PictureFiles.h"
 #include "window/Viewport.h"
@@ -238,18 +238,16 @@ void Form1::BuildDesign() {
 
   message_label_ = MakeLabel(this, "Label2", MessageLabelText(), kMessageLabelPlace, Arial(16, true), kLabelText);
 
-  message_box_ = new QPlainTextEdit(this);
+  // Lines unwrapped; Tab moves on through the window, as in the other boxes.
+  message_box_ = new MessageEditor(this);
   message_box_->setObjectName(QStringLiteral("txtMessage"));
   message_box_->setGeometry(160, 400, 489, 121);
   message_box_->setFont(Arial(13));
   SetColour(message_box_, QPalette::Base, kBoxColour);
   SetColour(message_box_, QPalette::Text, kDarkText);
-  message_box_->setLineWrapMode(QPlainTextEdit::NoWrap);
   message_box_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   message_box_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  // Tab moves on through the window, as in the other boxes.
-  message_box_->setTabChangesFocus(true);
-  connect(message_box_, &QPlainTextEdit::textChanged, this, &Form1::UpdateLengthLabel);
+  connect(message_box_, &MessageEditor::textChanged, this, &Form1::UpdateLengthLabel);
   message_label_->setBuddy(message_box_);
 
   length_label_ = MakeLabel(this, "lblTextLength", LengthLabelText(), kLengthLabelPlace, Arial(13), kDarkText);
@@ -524,7 +522,9 @@ void Form1::ClearFields() {
 void Form1::MaskPassword() { password_toggle_->setChecked(false); }
 
 void Form1::UpdateLengthLabel() {
-  length_label_->setText(LengthText(MessageLength(message_box_->document()->toRawText())));
+  // The editor keeps the count as the text changes: reading four million
+  // characters again on every keystroke would be the wait.
+  length_label_->setText(LengthText(message_box_->MessageLength()));
   FitLabel(length_label_, kLengthLabelPlace, kLengthLabelMaxHeight);
 }
 

@@ -2,11 +2,11 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QTextDocument>
 
 #include "texts/NoticeTexts.h"
 #include "window/Form1.h"
+#include "window/MessageEditor.h"
 #include "window/MessageText.h"
 #include "window/Viewport.h"
 

@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
+#include "window/MessageEditor.h"
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>

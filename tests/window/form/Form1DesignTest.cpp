@@ -7,7 +7,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include "window/MessageEditor.h"
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QTest>
@@ -75,7 +75,7 @@ TEST(Form1Design, TextsAtStart) {
   EXPECT_EQ(t.Find<QLabel>("Label2")->text(), "Text  :");
   EXPECT_EQ(t.Find<QLabel>("lblTextLength")->text(), "Text Length :");
   EXPECT_TRUE(t.Find<QLineEdit>("txtPassword")->text().isEmpty());
-  EXPECT_TRUE(t.Find<QPlainTextEdit>("txtMessage")->document()->isEmpty());
+  EXPECT_TRUE(t.Find<window::MessageEditor>("txtMessage")->document()->isEmpty());
   const char* captions[] = {"Hide", "UnHide", "Load Picture", "Save Picture As", "About", "Exit", "Clear Fields"};
   for (int i = 0; i < 7; ++i) {
     EXPECT_EQ(t.Find<QLabel>(qPrintable(QStringLiteral("CommandButton%1").arg(i)))->text(), captions[i]);

@@ -12,7 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPlainTextEdit>
+#include "window/MessageEditor.h"
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -197,7 +197,7 @@ std::unique_ptr<QMimeData> Carrying(Carried carried, const PictureFolder& files)
 QWidget* DropTarget(FormUnderTest& t, Target target) {
   switch (target) {
     case Target::Window: break;
-    case Target::Message: return t.Find<QPlainTextEdit>("txtMessage")->viewport();
+    case Target::Message: return t.Find<window::MessageEditor>("txtMessage")->viewport();
     case Target::Password: return t.Find<QWidget>("txtPassword");
   }
   return &t.form();

@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
+#include "window/MessageEditor.h"
 #include <QTest>
 #include <QTimer>
 #include <functional>

@@ -7,7 +7,6 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 
 #include "FormTestSupport.h"
 #include "texts/Translations.h"

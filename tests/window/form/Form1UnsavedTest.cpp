@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -22,6 +21,7 @@
 #include "FormTestSupport.h"
 #include "ModalCloser.h"
 #include "PictureFixtures.h"
+#include "window/MessageEditor.h"
 #include "window/Viewport.h"
 
 namespace quarrow::testing {
@@ -46,7 +46,7 @@ class Form1Unsaved : public ::testing::Test {
   void HideInAPicture() {
     t_->form().Viewport().SetPicture(NoiseImage(200, 100, 5));
     t_->Find<QLineEdit>("txtPassword")->setText(QStringLiteral("pw"));
-    t_->Find<QPlainTextEdit>("txtMessage")->setPlainText(QStringLiteral("note"));
+    t_->Find<window::MessageEditor>("txtMessage")->setPlainText(QStringLiteral("note"));
     record_->boxes.clear();
     t_->ClickStrip(0);
     ASSERT_EQ(record_->boxes.size(), 1u);
@@ -265,7 +265,7 @@ bool ShowsWhole(const QLabel* label) {
 TEST(Form1WholeCount, TheLengthLabelShowsEveryDigitWithinTheFreeSpace) {
   FormUnderTest t;
   auto* label = t.Find<QLabel>("lblTextLength");
-  auto* message = t.Find<QPlainTextEdit>("txtMessage");
+  auto* message = t.Find<window::MessageEditor>("txtMessage");
   // Lines of 998 letters and a break: 1000 characters a line.
   const auto lines = [](int count) {
     QString text;

@@ -4,7 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include "window/MessageEditor.h"
 #include <QTest>
 #include <QTextDocument>
 #include <QWindow>
@@ -93,11 +93,11 @@ QColor FormUnderTest::Sample(QPoint at) { return QColor(form_->grab().toImage().
 void PrepareLongRun(FormUnderTest& t) {
   t.form().Viewport().SetPicture(NoiseImage(1200, 1000, 7));
   t.Type("txtPassword", QStringLiteral("key"));
-  t.Find<QPlainTextEdit>("txtMessage")->setPlainText(QString(300000, u'm'));
+  t.Find<window::MessageEditor>("txtMessage")->setPlainText(QString(300000, u'm'));
 }
 
 QString RawMessage(window::Form1& form) {
-  return form.findChild<QPlainTextEdit*>(QStringLiteral("txtMessage"))->document()->toRawText();
+  return form.findChild<window::MessageEditor*>(QStringLiteral("txtMessage"))->document()->toRawText();
 }
 
 }  // namespace quarrow::testing

@@ -42,7 +42,6 @@
 
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QProgressBar;
 class QAction;
 class QDropEvent;
@@ -50,6 +49,7 @@ class QDropEvent;
 namespace quarrow::window {
 
 class FormServices;
+class MessageEditor;
 class StripLabel;
 class StripShape;
 class Viewport;
@@ -149,7 +149,7 @@ class Form1 : public QWidget {
   QLineEdit* password_box_ = nullptr;           // txtPassword
   QAction* password_toggle_ = nullptr;          // PasswordToggle
   QLabel* message_label_ = nullptr;             // Label2
-  QPlainTextEdit* message_box_ = nullptr;       // txtMessage
+  MessageEditor* message_box_ = nullptr;        // txtMessage
   QLabel* length_label_ = nullptr;              // lblTextLength
   std::array<StripShape*, 7> strip_shapes_{};   // Shape0..6
   std::array<StripLabel*, 7> strip_buttons_{};  // CommandButton0..6
