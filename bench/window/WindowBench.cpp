@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include "window/MessageEditor.h"
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -32,6 +31,7 @@
 #include "operations/Operations.h"
 #include "window/Dialogs.h"
 #include "window/Form1.h"
+#include "window/MessageEditor.h"
 #include "window/MessageText.h"
 #include "window/Viewport.h"
 

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QFontMetricsF>
 #include <QFocusEvent>
 #include <QIcon>
 #include <QInputMethodEvent>
@@ -152,7 +153,7 @@ MessageEditor::MessageEditor(QWidget* parent)
   InstallMessageEditorAccessibility();
   document_->setDocumentLayout(new NoLayout(document_));
   document_->setUndoRedoEnabled(true);
-  rows_ = std::make_unique<MessageRows>(*document_);
+  rows_ = std::make_unique<MessageRows>(*document_, 64);
   edit_ = QTextCursor(document_);
 
   connect(document_, &QTextDocument::contentsChange, this, &MessageEditor::DocumentChanged);
@@ -738,7 +739,20 @@ bool MessageEditor::HandleEditKey(QKeyEvent* event) {
 // ---------------------------------------------------------------------------
 // The view
 
+int MessageEditor::RowLengthForView() const {
+  // Rows of a long line as wide as the view for everyday text (letters,
+  // digits, base64): the view's width over the average advance of those
+  // characters, less a sixteenth for rows that hold more wide ones.
+  static const QString kSample =
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+  const qreal average = QFontMetricsF(font(), viewport()).horizontalAdvance(kSample) / kSample.size();
+  const qreal width = viewport()->width() - 2 * kMargin;
+  if (average <= 0) return 64;
+  return std::clamp(static_cast<int>(width / average * 15 / 16), 16, 1024);
+}
+
 void MessageEditor::UpdateMetrics() {
+  rows_->SetRowLength(RowLengthForView());
   QTextLayout sample(QStringLiteral("x"), font(), viewport());
   sample.beginLayout();
   QTextLine line = sample.createLine();
@@ -944,6 +958,7 @@ void MessageEditor::paintEvent(QPaintEvent* event) {
 
 void MessageEditor::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
+  rows_->SetRowLength(RowLengthForView());
   cache_.clear();
   UpdateScrollBars();
 }

@@ -5,7 +5,17 @@
 
 namespace quarrow::window {
 
-MessageRows::MessageRows(const QTextDocument& document) : document_(document) { Reset(); }
+MessageRows::MessageRows(const QTextDocument& document, int row_length)
+    : document_(document), row_length_(std::max(1, row_length)) {
+  Reset();
+}
+
+void MessageRows::SetRowLength(int row_length) {
+  row_length = std::max(1, row_length);
+  if (row_length == row_length_) return;
+  row_length_ = row_length;
+  Reset();
+}
 
 MessageRows::LongLine MessageRows::Measure(const QTextBlock& block) const {
   LongLine line{block.position(), block.blockNumber(), block.length() - 1, 1};
@@ -14,7 +24,7 @@ MessageRows::LongLine MessageRows::Measure(const QTextBlock& block) const {
 }
 
 int MessageRows::RowStart(const LongLine& line, int k) const {
-  int offset = k * kRowLength;
+  int offset = k * row_length_;
   if (k > 0 && offset < line.length) {
     // Never between the halves of a surrogate pair: the pair goes with the
     // row it starts in.
@@ -28,7 +38,7 @@ int MessageRows::RowStart(const LongLine& line, int k) const {
 
 int MessageRows::RowCountOf(int position, int length) const {
   if (length <= kLongLine) return 1;
-  const int rows = (length + kRowLength - 1) / kRowLength;
+  const int rows = (length + row_length_ - 1) / row_length_;
   const LongLine line{position, 0, length, rows};
   // The last row can vanish when a pair moved its start to the line's end.
   return RowStart(line, rows - 1) >= length ? rows - 1 : rows;
@@ -164,7 +174,7 @@ MessageRows::Row MessageRows::Of(int position, bool at_row_end) const {
   }
   const LongLine& line = long_[static_cast<std::size_t>(i)];
   const int offset = position - line.position;
-  int k = std::min(offset / kRowLength, line.rows - 1);
+  int k = std::min(offset / row_length_, line.rows - 1);
   if (k > 0 && offset < RowStart(line, k)) --k;
   if (at_row_end && k > 0 && offset == RowStart(line, k)) --k;
   return LongRow(line, line.number + extra_before_[static_cast<std::size_t>(i)], k);

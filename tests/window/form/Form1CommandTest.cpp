@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include "window/MessageEditor.h"
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>

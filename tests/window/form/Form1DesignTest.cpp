@@ -7,7 +7,6 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include "window/MessageEditor.h"
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QTest>
@@ -16,6 +15,7 @@
 #include <cstdlib>
 
 #include "FormTestSupport.h"
+#include "window/MessageEditor.h"
 #include "window/Viewport.h"
 
 namespace quarrow::testing {

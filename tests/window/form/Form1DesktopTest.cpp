@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
-#include "window/MessageEditor.h"
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +22,7 @@
 #include "ModalCloser.h"
 #include "window/FormTexts.h"
 #include "pictures/PictureFiles.h"
+#include "window/MessageEditor.h"
 #include "window/Viewport.h"
 
 namespace quarrow::testing {

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include "window/MessageEditor.h"
 #include <QTest>
 #include <QTimer>
 #include <functional>

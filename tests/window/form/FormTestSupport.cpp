@@ -4,11 +4,11 @@
 
 #include <QApplication>
 #include <QLabel>
-#include "window/MessageEditor.h"
 #include <QTest>
 #include <QTextDocument>
 #include <QWindow>
 
+#include "window/MessageEditor.h"
 #include "window/Viewport.h"
 
 namespace quarrow::testing {

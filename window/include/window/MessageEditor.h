@@ -6,8 +6,9 @@
 // block a line, each line break a paragraph separator in toRawText(); the
 // document is never laid out. The box shows each line on one row, unwrapped,
 // with both scroll bars, 4 pixels in from its edges; a line longer than
-// MessageRows::kLongLine (4096) characters is shown in rows of kRowLength
-// (64) characters instead, a wrap made in the view only: the text holds no
+// MessageRows::kLongLine (4096) characters is shown in rows of a fixed number
+// of characters instead, as many as fill the view's width with everyday text
+// (letters, digits, base64): a wrap made in the view only. The text holds no
 // break there, and reading it back, counting it and hiding it see one line.
 // Only the rows in view are laid out (QTextLayout, one a row), so a
 // keystroke, a scroll or a paint costs the same whether the text is one line
@@ -68,6 +69,7 @@ class MessageEditor : public QAbstractScrollArea {
 
   // The rows of the view (for tests and the benchmarks).
   int RowCount() const;
+  int RowLength() const { return rows_->RowLength(); }
   int TopRow() const { return top_row_; }
   int CursorRow() const;
 
@@ -164,6 +166,7 @@ class MessageEditor : public QAbstractScrollArea {
   int PageRows() const;
   Hit HitTest(QPoint point) const;
   void UpdateMetrics();
+  int RowLengthForView() const;
   void UpdateScrollBars();
   void EnsureCursorVisible();
   void NoteRowWidth(const QTextBlock& block, qreal width) const;

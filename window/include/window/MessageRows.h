@@ -1,8 +1,8 @@
 #pragma once
 // The rows in which the message box shows its document: one row a line
 // (block), except that a line longer than kLongLine characters is shown in
-// rows of kRowLength characters, a wrap made in the view only. Row k of such
-// a line starts at character k * kRowLength, one later where that would
+// rows of RowLength() characters, a wrap made in the view only. Row k of such
+// a line starts at character k * RowLength(), one later where that would
 // split a surrogate pair.
 //
 // Rows are found from the document's own block index and a short sorted list
@@ -20,9 +20,13 @@ namespace quarrow::window {
 class MessageRows {
  public:
   static constexpr int kLongLine = 4096;
-  static constexpr int kRowLength = 64;
 
-  explicit MessageRows(const QTextDocument& document);
+  // row_length: at least 1.
+  MessageRows(const QTextDocument& document, int row_length);
+
+  int RowLength() const { return row_length_; }
+  // Reads every line again when the length changes.
+  void SetRowLength(int row_length);
 
   // Reads every line again (after the whole text was replaced).
   void Reset();
@@ -65,6 +69,7 @@ class MessageRows {
   void Recount();
 
   const QTextDocument& document_;
+  int row_length_;
   std::vector<LongLine> long_;
   std::vector<int> extra_before_;  // rows beyond one line each, before long_[i]
   int block_count_ = 1;  // as at the last Reset or Change
