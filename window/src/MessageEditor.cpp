@@ -136,6 +136,27 @@ QString LinesAsNewlines(QString text) {
   return text;
 }
 
+// Reads the characters of one line, one at a time from the document while
+// few are read, then from a copy of the line: a word can be millions of
+// characters long.
+class LineReader {
+ public:
+  LineReader(const QTextDocument& document, const QTextBlock& block)
+      : document_(document), block_(block), start_(block.position()) {}
+  QChar operator()(int position) {
+    if (line_.isNull() && ++reads_ > kWindow) line_ = block_.text();
+    if (line_.isNull()) return document_.characterAt(position);
+    return line_.at(position - start_);
+  }
+
+ private:
+  const QTextDocument& document_;
+  QTextBlock block_;
+  int start_;
+  QString line_;
+  int reads_ = 0;
+};
+
 }  // namespace
 
 struct MessageEditor::LaidOutRow {
@@ -527,7 +548,7 @@ int MessageEditor::NextWord(int position) const {
   const QTextBlock block = document_->findBlock(position);
   const int end = block.position() + block.length() - 1;
   if (position >= end) return std::min(position + 1, LastPosition());
-  const auto at = [&](int p) { return document_->characterAt(p); };
+  LineReader at(*document_, block);
   if (IsWordSeparator(at(position))) {
     ++position;
     while (position < end && IsWordSeparator(at(position))) ++position;
@@ -542,7 +563,7 @@ int MessageEditor::PreviousWord(int position) const {
   const QTextBlock block = document_->findBlock(position);
   const int start = block.position();
   if (position <= start) return std::max(position - 1, 0);
-  const auto at = [&](int p) { return document_->characterAt(p); };
+  LineReader at(*document_, block);
   while (position > start && at(position - 1).isSpace()) --position;
   if (position > start && IsWordSeparator(at(position - 1))) {
     --position;
@@ -745,7 +766,8 @@ int MessageEditor::RowLengthForView() const {
   // characters, less a sixteenth for rows that hold more wide ones.
   static const QString kSample =
       QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
-  const qreal average = QFontMetricsF(font(), viewport()).horizontalAdvance(kSample) / kSample.size();
+  const qreal average =
+      QFontMetricsF(font(), viewport()).horizontalAdvance(kSample) / static_cast<qreal>(kSample.size());
   const qreal width = viewport()->width() - 2 * kMargin;
   if (average <= 0) return 64;
   return std::clamp(static_cast<int>(width / average * 15 / 16), 16, 1024);

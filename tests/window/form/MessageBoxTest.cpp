@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -251,7 +253,7 @@ TEST(MessageBox, KeysMoveThroughTheRowsOfALongLine) {
   const QString line = Letters(10'000, 8);
   box->setPlainText(QStringLiteral("top\n") + line + QStringLiteral("\nbottom"));
   const int start = 4;
-  const int k = box->RowLength();
+  const qsizetype k = box->RowLength();
   ASSERT_GT(k, 16);
   QTest::keyClick(box, Qt::Key_Down);
   EXPECT_EQ(box->CursorPosition(), start);
@@ -275,6 +277,39 @@ TEST(MessageBox, KeysMoveThroughTheRowsOfALongLine) {
   // The text keeps no break where a row ends.
   EXPECT_EQ(window::MessageFromDocument(box->document()->toRawText()),
             "top\r\n" + line.left(2 * k).toStdString() + "#" + line.mid(2 * k).toStdString() + "\r\nbottom");
+}
+
+TEST(MessageBox, TheMouseSetsTheCursorAndSelectsByCharacterWordAndLine) {
+  FormUnderTest t;
+  MessageEditor* box = Box(t);
+  box->setPlainText(QStringLiteral("hello world\nsecond line"));
+  QWidget* view = box->viewport();
+  const QFontMetrics metrics(box->font());
+  // Rows start 4 pixels in, one line spacing apart.
+  const auto at = [&](const QString& before, int row) {
+    return QPoint(4 + metrics.horizontalAdvance(before), 4 + row * metrics.lineSpacing() + metrics.lineSpacing() / 2);
+  };
+  QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(view->width() - 20, at({}, 1).y()));
+  EXPECT_EQ(box->CursorPosition(), 23);
+  EXPECT_TRUE(box->hasFocus());
+  QTest::mouseClick(view, Qt::LeftButton, {}, at(QStringLiteral("sec"), 1) + QPoint(1, 0));
+  EXPECT_EQ(box->CursorPosition(), 15);
+  QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, at(QStringLiteral("hel"), 0) + QPoint(1, 0));
+  EXPECT_EQ(box->SelectedText(), "lo world\u2029sec");
+
+  // Pressed outside the selection a drag selects; inside, it would drag the
+  // selected text.
+  QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(view->width() - 20, at({}, 1).y()));
+  QTest::mousePress(view, Qt::LeftButton, {}, QPoint(2, at({}, 1).y()));
+  QTest::mouseMove(view, at(QStringLiteral("hello"), 0));
+  QTest::mouseRelease(view, Qt::LeftButton, {}, at(QStringLiteral("hello"), 0));
+  EXPECT_EQ(box->SelectedText(), " world\u2029");
+  EXPECT_EQ(box->CursorPosition(), 5);
+
+  QTest::mouseDClick(view, Qt::LeftButton, {}, at(QStringLiteral("hello wo"), 0));
+  EXPECT_EQ(box->SelectedText(), "world");
+  QTest::mouseClick(view, Qt::LeftButton, {}, at(QStringLiteral("hello wo"), 0));
+  EXPECT_EQ(box->SelectedText(), "hello world");
 }
 
 TEST(MessageBox, RunsOfTypingDeletingAndBackspacingAreOneUndoStepEach) {
