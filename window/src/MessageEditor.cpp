@@ -422,7 +422,16 @@ void MessageEditor::ReportChange(int from, int removed, int added) {
 
 void MessageEditor::insertPlainText(const QString& text) { InsertText(text, EditKind::Other); }
 
-void MessageEditor::selectAll() { SetSelection(0, LastPosition()); }
+void MessageEditor::selectAll() {
+  // The view stays where it is.
+  const int old_position = position_;
+  const int old_anchor = anchor_;
+  anchor_ = 0;
+  position_ = LastPosition();
+  at_row_end_ = false;
+  wanted_x_ = -1;
+  CursorChanged(old_position, old_anchor, false);
+}
 
 void MessageEditor::undo() {
   undoing_ = true;
@@ -491,9 +500,9 @@ void MessageEditor::MoveTo(int position, bool keep_anchor, bool at_row_end, bool
   CursorChanged(old_position, old_anchor);
 }
 
-void MessageEditor::CursorChanged(int old_position, int old_anchor) {
+void MessageEditor::CursorChanged(int old_position, int old_anchor, bool show_cursor) {
   RestartBlinking();
-  EnsureCursorVisible();
+  if (show_cursor) EnsureCursorVisible();
   viewport()->update();
   updateMicroFocus();
   const bool had_selection = old_position != old_anchor;
@@ -1119,10 +1128,10 @@ void MessageEditor::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   event->accept();
   if (triple_click_.isActive() && (at - triple_click_at_).manhattanLength() < QApplication::startDragDistance()) {
-    // A third click selects the line.
+    // A third click selects the line and its break.
     triple_click_.stop();
     const QTextBlock block = document_->findBlock(position_);
-    SetSelection(block.position(), block.position() + block.length() - 1);
+    SetSelection(block.position(), block.position() + block.length());
     mouse_selecting_ = false;
     SetSelectionClipboard();
     return;

@@ -309,7 +309,7 @@ TEST(MessageBox, TheMouseSetsTheCursorAndSelectsByCharacterWordAndLine) {
   QTest::mouseDClick(view, Qt::LeftButton, {}, at(QStringLiteral("hello wo"), 0));
   EXPECT_EQ(box->SelectedText(), "world");
   QTest::mouseClick(view, Qt::LeftButton, {}, at(QStringLiteral("hello wo"), 0));
-  EXPECT_EQ(box->SelectedText(), "hello world");
+  EXPECT_EQ(box->SelectedText(), "hello world\u2029");
 }
 
 TEST(MessageBox, RunsOfTypingDeletingAndBackspacingAreOneUndoStepEach) {

@@ -153,7 +153,9 @@ class MessageEditor : public QAbstractScrollArea {
   int NextWord(int position) const;
   int PreviousWord(int position) const;
   void WordAround(int position, int* start, int* end) const;
-  void CursorChanged(int old_position, int old_anchor);
+  // Repaints, tells the cursor's and selection's watchers, and with
+  // show_cursor scrolls the cursor into view.
+  void CursorChanged(int old_position, int old_anchor, bool show_cursor = true);
   bool HandleMoveKey(QKeyEvent* event);
   bool HandleEditKey(QKeyEvent* event);
 
