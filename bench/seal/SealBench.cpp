@@ -1,0 +1,99 @@
+// Sealing and opening at the default cost, for messages of 100, 10,000 and
+// 1,000,000 characters, beside Hide and UnHide of the same messages through
+// the operations on a 4000 x 3000 picture (window services that cost
+// nothing). The key derivation dominates a seal: 2 passes over 64 MiB, the
+// same for every length. peak_kib is the process's peak resident memory
+// after the benchmark, which the derivation's 64 MiB sets for small
+// messages.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <memory>
+#include <string>
+
+#include "FakeServices.h"
+#include "operations/Notices.h"
+#include "operations/Operations.h"
+#include "seal/Seal.h"
+
+namespace {
+
+using namespace quarrow;
+
+constexpr std::int64_t kWidth = 4000;
+constexpr std::int64_t kHeight = 3000;
+
+std::string Message(std::int64_t n) {
+  std::string m(static_cast<std::size_t>(n), ' ');
+  for (std::size_t i = 0; i < m.size(); ++i) m[i] = static_cast<char>('a' + i % 26);
+  return m;
+}
+
+void PeakMemory(benchmark::State& state) {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_kib"] = static_cast<double>(usage.ru_maxrss);
+}
+
+void BM_Seal(benchmark::State& state) {
+  const std::string message = Message(state.range(0));
+  for (auto _ : state) {
+    seal::SealResult sealed = seal::Seal(message, "bench");
+    if (!sealed.ok()) state.SkipWithError("Seal failed");
+    benchmark::DoNotOptimize(sealed.bytes.data());
+  }
+  PeakMemory(state);
+}
+BENCHMARK(BM_Seal)->Arg(100)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_Open(benchmark::State& state) {
+  const std::string message = Message(state.range(0));
+  const seal::SealResult sealed = seal::Seal(message, "bench");
+  for (auto _ : state) {
+    seal::OpenResult opened = seal::Open(sealed.bytes, "bench");
+    if (opened.message != message) state.SkipWithError("Open did not give the message back");
+    benchmark::DoNotOptimize(opened.message.data());
+  }
+  PeakMemory(state);
+}
+BENCHMARK(BM_Open)->Arg(100)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+std::unique_ptr<fakes::FakeServices> Scene(std::int64_t length) {
+  auto services = std::make_unique<fakes::FakeServices>();
+  services->Install(fakes::PatternSurface(kWidth, kHeight));
+  services->record_pump_values = false;
+  services->password = "bench";
+  services->message = Message(length);
+  return services;
+}
+
+void BM_Hide(benchmark::State& state) {
+  auto services = Scene(state.range(0));
+  operations::Operations ops(*services);
+  for (auto _ : state) {
+    services->ClearRecords();
+    ops.HideMessage();
+    benchmark::ClobberMemory();
+  }
+  const auto notices = services->Notices();
+  if (notices.size() != 1 || notices[0].notice != operations::Notice::Hidden) state.SkipWithError("Hide failed");
+  PeakMemory(state);
+}
+BENCHMARK(BM_Hide)->Arg(100)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_Unhide(benchmark::State& state) {
+  auto services = Scene(state.range(0));
+  operations::Operations ops(*services);
+  const std::string message = services->message;
+  ops.HideMessage();
+  for (auto _ : state) {
+    services->ClearRecords();
+    ops.UnhideMessage();
+    benchmark::ClobberMemory();
+  }
+  if (services->message != message) state.SkipWithError("UnHide did not read the message back");
+  PeakMemory(state);
+}
+BENCHMARK(BM_Unhide)->Arg(100)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
