@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "codec/Frame.h"
 #include "seal/Seal.h"
 
 namespace {
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                 std::copy_n(data + at, out.size(), out.begin());
                               }};
   const seal::SealResult again = seal::Seal(opened.message, kPassword, settings);
-  if (seal::CarriesEndMarker(bytes)) {
+  if (!codec::ReadsBackWhole(bytes)) {
     if (again.error != seal::SealError::NoCleanSeal) Fail("Seal wrote the end marker");
   } else if (!again.ok() || again.bytes != bytes) {
     Fail("the opened seal is not the one seal of its message");

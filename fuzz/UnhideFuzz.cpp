@@ -2,7 +2,11 @@
 // (at most 16K pixels) and either its pixels or a text that is hidden in it
 // first, plus the password. Every run must end with one box: the retrieved
 // message exactly when the pixels hold "#start#", ten digits, a message and
-// "#end#" (the first "#end#" ending the text), else the no-message box.
+// "#end#" (the first "#end#" ending the text), else the no-message box. A
+// message that begins with the seal's signature is given back opened when
+// it is a seal of this password, else its box says that the seal does not
+// open or is of a newer format. (Seals whose header asks for a costly key
+// derivation are left out, so that each run stays short.)
 // Each pixel is read at most once, none after the walk has stopped, and none
 // is written.
 //
@@ -25,6 +29,7 @@
 #include "codec/PasswordShift.h"
 #include "operations/Notices.h"
 #include "operations/Operations.h"
+#include "seal/Seal.h"
 
 namespace {
 
@@ -138,6 +143,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   const Expected expected = Work(pixels, key);
+  const bool sealed = expected.retrieved && seal::IsSealed(expected.message);
+  if (sealed && expected.message.size() >= seal::kOverhead && expected.message[8] == seal::kVersion) {
+    std::uint64_t passes = 0;
+    std::uint64_t memory = 0;
+    for (int i = 3; i >= 0; --i) {
+      passes = passes << 8 | static_cast<unsigned char>(expected.message[10 + static_cast<std::size_t>(i)]);
+      memory = memory << 8 | static_cast<unsigned char>(expected.message[14 + static_cast<std::size_t>(i)]);
+    }
+    const bool accepted = memory <= seal::kMaxMemoryKib && memory * passes <= seal::kMaxWorkKibPasses;
+    if (accepted && memory * passes > 512) return 0;
+  }
 
   fakes::FakeServices services;
   services.record_pump_values = false;
@@ -150,7 +166,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Fail("the run did not end with exactly one box");
   }
   const std::string& prompt = services.calls.front().box.prompt;
-  if (expected.retrieved) {
+  if (sealed) {
+    const seal::OpenResult opened = seal::Open(expected.message, password);
+    using seal::OpenError;
+    const operations::Notice notice =
+        opened.ok() ? operations::Notice::Retrieved
+        : opened.error == OpenError::UnknownVersion || opened.error == OpenError::UnknownKdf ||
+                opened.error == OpenError::CostTooHigh
+            ? operations::Notice::SealTooNew
+            : operations::Notice::SealNotOpened;
+    if (prompt != operations::NoticeText(notice).prompt) Fail("a sealed message gave the wrong box");
+    if (services.message != opened.message) Fail("a sealed message read back differs");
+  } else if (expected.retrieved) {
     if (prompt != operations::NoticeText(operations::Notice::Retrieved).prompt) Fail("a framed message was missed");
     if (services.message != codec::FromCodePage(expected.message)) Fail("the message read back differs");
   } else {

@@ -1,7 +1,7 @@
 // Sealing and opening at the default cost, for messages of 100, 10,000 and
 // 1,000,000 characters, beside Hide and UnHide of the same messages through
 // the operations on a 4000 x 3000 picture (window services that cost
-// nothing). The key derivation dominates a seal: 2 passes over 64 MiB, the
+// nothing), unsealed and sealed. The key derivation dominates a seal: 2 passes over 64 MiB, the
 // same for every length. peak_kib is the process's peak resident memory
 // after the benchmark, which the derivation's 64 MiB sets for small
 // messages.
@@ -58,17 +58,18 @@ void BM_Open(benchmark::State& state) {
 }
 BENCHMARK(BM_Open)->Arg(100)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-std::unique_ptr<fakes::FakeServices> Scene(std::int64_t length) {
+std::unique_ptr<fakes::FakeServices> Scene(std::int64_t length, bool sealed) {
   auto services = std::make_unique<fakes::FakeServices>();
   services->Install(fakes::PatternSurface(kWidth, kHeight));
   services->record_pump_values = false;
   services->password = "bench";
   services->message = Message(length);
+  services->seal = sealed;
   return services;
 }
 
-void BM_Hide(benchmark::State& state) {
-  auto services = Scene(state.range(0));
+void Hide(benchmark::State& state, bool sealed) {
+  auto services = Scene(state.range(0), sealed);
   operations::Operations ops(*services);
   for (auto _ : state) {
     services->ClearRecords();
@@ -79,10 +80,13 @@ void BM_Hide(benchmark::State& state) {
   if (notices.size() != 1 || notices[0].notice != operations::Notice::Hidden) state.SkipWithError("Hide failed");
   PeakMemory(state);
 }
+void BM_Hide(benchmark::State& state) { Hide(state, false); }
+void BM_HideSealed(benchmark::State& state) { Hide(state, true); }
 BENCHMARK(BM_Hide)->Arg(100)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HideSealed)->Arg(100)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-void BM_Unhide(benchmark::State& state) {
-  auto services = Scene(state.range(0));
+void Unhide(benchmark::State& state, bool sealed) {
+  auto services = Scene(state.range(0), sealed);
   operations::Operations ops(*services);
   const std::string message = services->message;
   ops.HideMessage();
@@ -94,6 +98,9 @@ void BM_Unhide(benchmark::State& state) {
   if (services->message != message) state.SkipWithError("UnHide did not read the message back");
   PeakMemory(state);
 }
+void BM_Unhide(benchmark::State& state) { Unhide(state, false); }
+void BM_UnhideSealed(benchmark::State& state) { Unhide(state, true); }
 BENCHMARK(BM_Unhide)->Arg(100)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnhideSealed)->Arg(100)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -83,7 +83,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
       value = w.substr(eq + 1);
     }
     const bool takes_value = name == "--message-file" || name == "--password-file";
-    const bool is_flag = name == "--lf" || name == "--quiet" || name == "-q";
+    const bool is_flag = name == "--lf" || name == "--seal" || name == "--quiet" || name == "-q";
     if (!takes_value && !is_flag) return fail(CliText("quarrow-cli", "unknown option"));
     if (is_flag && value) return fail(Fill(CliText("quarrow-cli", "option '%1' takes no value"), name));
     if (takes_value && !value) {
@@ -100,6 +100,8 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
       a.password_file = *value;
     } else if (name == "--lf") {
       a.lf = true;
+    } else if (name == "--seal") {
+      a.seal = true;
     } else {
       a.quiet = true;
     }
@@ -118,6 +120,9 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
   }
   if (a.message_file && a.verb != Verb::Hide) return fail(Fill(CliText("quarrow-cli", "option '%1' is only for hide"), "--message-file"));
   if (a.lf && a.verb != Verb::Unhide) return fail(Fill(CliText("quarrow-cli", "option '%1' is only for unhide"), "--lf"));
+  if (a.seal && a.verb == Verb::Unhide) {
+    return fail(Fill(CliText("quarrow-cli", "option '%1' is not for unhide, which opens a seal by itself"), "--seal"));
+  }
   if (a.verb == Verb::Capacity && (a.password_file || a.quiet)) {
     return fail(Fill(CliText("quarrow-cli", "option '%1' is not for capacity"),
                      a.password_file ? "--password-file" : "--quiet"));
@@ -161,9 +166,10 @@ std::string OutputFileName(std::string_view output) {
 std::string HelpText() {
   return CliText("quarrow-cli",
                  "Usage:\n"
-         "  quarrow-cli hide PICTURE OUTPUT [--message-file FILE] [--password-file FILE] [--quiet]\n"
+         "  quarrow-cli hide PICTURE OUTPUT [--message-file FILE] [--password-file FILE] [--seal]\n"
+         "                                   [--quiet]\n"
          "  quarrow-cli unhide PICTURE [--password-file FILE] [--lf] [--quiet]\n"
-         "  quarrow-cli capacity PICTURE\n"
+         "  quarrow-cli capacity PICTURE [--seal]\n"
          "  quarrow-cli --help | --version\n"
          "\n"
          "hide      hides the message in PICTURE and saves the result as a BMP file,\n"
@@ -171,9 +177,14 @@ std::string HelpText() {
          "          The message is read from --message-file FILE, or from standard\n"
          "          input when FILE is \"-\" or the option is left out. It is UTF-8;\n"
          "          each lone LF is hidden as CR LF, the program's line break.\n"
+         "          --seal encrypts the message with a key made from the password\n"
+         "          (Argon2id, XChaCha20-Poly1305); a sealed message may hold any\n"
+         "          character.\n"
          "unhide    writes the message hidden in PICTURE to standard output, byte for\n"
          "          byte, as UTF-8 with CR LF line breaks (--lf: LF line breaks).\n"
-         "capacity  prints how many message characters PICTURE can carry.\n"
+         "          A sealed message is opened with the same password.\n"
+         "capacity  prints how many message characters PICTURE can carry; with\n"
+         "          --seal, how many UTF-8 bytes a sealed message can have.\n"
          "\n"
          "The password is asked for without echo when standard input is a terminal,\n"
          "or read from the first line of --password-file FILE (\"-\": standard input).\n"
@@ -182,8 +193,9 @@ std::string HelpText() {
          "\n"
          "--quiet   leaves out the success lines; errors are still shown.\n"
          "\n"
-         "Exit status: 0 success, 1 refused by a check or no message found,\n"
-         "2 wrong usage, 3 a file that cannot be read or written.\n");
+         "Exit status: 0 success, 1 refused by a check, no message found, or a\n"
+         "sealed message this password does not open, 2 wrong usage, 3 a file that\n"
+         "cannot be read or written.\n");
 }
 
 std::string VersionText() { return std::string("quarrow-cli ") + QUARROW_VERSION; }

@@ -96,6 +96,17 @@ std::string MessageTooLongText(std::string_view read, std::uint64_t unread_bytes
               std::to_string(excess));
 }
 
+// The same for a sealed message, whose room is in UTF-8 bytes (with CR LF
+// line breaks), and which is read no further than room bytes: the bytes of
+// what was read and of what follows, less room.
+std::string SealedTooLongText(std::string_view read, std::uint64_t unread_bytes, std::int64_t room) {
+  const std::int64_t bytes =
+      static_cast<std::int64_t>(ToProgramLineBreaks(read).size()) + static_cast<std::int64_t>(unread_bytes);
+  const std::int64_t excess = std::max<std::int64_t>(1, bytes - room);
+  return Fill(CliText("quarrow-cli", "Sorry ! The message is at least %1 characters longer than the picture can hold !"),
+              std::to_string(excess));
+}
+
 // The password from where the plan says; the error is already reported when
 // the result is not None.
 ReadError TakePassword(const Arguments& a, const InputPlan& plan, Reporter& reporter, Secret& password) {
@@ -141,7 +152,8 @@ int Run(const std::vector<std::string>& words) {
     return Code(ExitStatus::FileError);
   }
   QImage picture = std::move(loaded.image);
-  const std::int64_t capacity = codec::Capacity(std::int64_t{picture.width()} * picture.height());
+  const std::int64_t pixels = std::int64_t{picture.width()} * picture.height();
+  const std::int64_t capacity = a.seal ? operations::SealedCapacity(pixels) : codec::Capacity(pixels);
 
   if (a.verb == Verb::Capacity) {
     return WriteAll(STDOUT_FILENO, std::to_string(capacity) + "\n") ? Code(ExitStatus::Success)
@@ -154,11 +166,14 @@ int Run(const std::vector<std::string>& words) {
     std::string raw;
     // Refused by size first: no more is read than a message that fits can
     // have. room: the characters the message itself may take; a sealed
-    // message gets the capacity less its seal's overhead.
+    // message gets the capacity less its seal's overhead, in UTF-8 bytes.
     const std::int64_t room = capacity;
-    const ReadResult read = ReadWholeFile(from, raw, MessageByteLimit(room));
+    const std::size_t limit =
+        a.seal ? static_cast<std::size_t>(std::max<std::int64_t>(room, 0)) : MessageByteLimit(room);
+    const ReadResult read = ReadWholeFile(from, raw, limit);
     if (read.error == ReadError::TooLarge) {
-      reporter.Error(MessageTooLongText(raw, read.unread_bytes, room));
+      reporter.Error(a.seal ? SealedTooLongText(raw, read.unread_bytes, room)
+                            : MessageTooLongText(raw, read.unread_bytes, room));
       return Code(ExitStatus::Refused);
     }
     if (!read.ok()) {
@@ -172,7 +187,8 @@ int Run(const std::vector<std::string>& words) {
   // operations take.
   KeepSecretsOutOfDumps();
 
-  TerminalServices services(picture, std::move(message), reporter, a.verb == Verb::Hide ? CliText("quarrow-cli", "hiding") : CliText("quarrow-cli", "unhiding"));
+  TerminalServices services(picture, std::move(message), a.seal, reporter,
+                            a.verb == Verb::Hide ? CliText("quarrow-cli", "hiding") : CliText("quarrow-cli", "unhiding"));
   if (TakePassword(a, plan, reporter, services.Password()) != ReadError::None) return Code(ExitStatus::FileError);
 
   operations::Operations operations(services);

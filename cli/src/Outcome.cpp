@@ -17,6 +17,8 @@ ExitStatus StatusOf(Notice notice) {
     case Notice::MessageHoldsEndMarker:
     case Notice::MessageTooLong:
     case Notice::NoHiddenMessage:
+    case Notice::SealNotOpened:
+    case Notice::SealTooNew:
     case Notice::UnexpectedFailure:
       return ExitStatus::Refused;
   }

@@ -36,9 +36,13 @@ void Reporter::Progress(std::string_view label, int percent) {
   Write("\rquarrow-cli: " + std::string(label) + " " + std::to_string(percent) + "%");
 }
 
-TerminalServices::TerminalServices(QImage& picture, std::string message, Reporter& reporter,
+TerminalServices::TerminalServices(QImage& picture, std::string message, bool seal, Reporter& reporter,
                                    std::string progress_label)
-    : surface_(picture), message_(std::move(message)), reporter_(reporter), progress_label_(std::move(progress_label)) {}
+    : surface_(picture),
+      message_(std::move(message)),
+      seal_(seal),
+      reporter_(reporter),
+      progress_label_(std::move(progress_label)) {}
 
 void TerminalServices::ShowNotice(operations::Notice notice, const operations::NoticeDetail& detail) {
   const ExitStatus status = StatusOf(notice);

@@ -50,6 +50,12 @@ NoticeEntry NoticeSource(Notice notice) {
                            "Sorry ! No Hidden message was found in the picture..\r\n"
                            "Or maybe u have entered an incorrect password !"),
               kOutcomeTitle, BoxIcon::Information};
+    case Notice::SealNotOpened:
+      return {QUARROW_TEXT("Notices", "Sorry ! This message is sealed, and this password does not open it."),
+              kOutcomeTitle, BoxIcon::Information};
+    case Notice::SealTooNew:
+      return {QUARROW_TEXT("Notices", "Sorry ! This message is sealed in a newer format than this version can open."),
+              kOutcomeTitle, BoxIcon::Information};
     case Notice::UnexpectedFailure:
       break;
   }

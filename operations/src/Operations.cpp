@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "codec/CodePage.h"
 #include "codec/PasswordShift.h"
 #include "operations/Notices.h"
+#include "seal/Seal.h"
 
 namespace quarrow::operations {
 
@@ -140,26 +142,42 @@ void Operations::RunHide() {
   std::string password = services_.PasswordText();
   codec::CodePageResult password_codes = codec::ToCodePage(password);
   const WipeOnExit wipe(password, password_codes);
+  const bool sealing = services_.SealRequested();
   std::string framed;
+  std::string to_seal;  // sealing: the message as UTF-8, sealed once every check has passed
   std::int64_t length = 0;
   bool message_blank = false;
   std::vector<char32_t> message_refused;
   bool reads_back_whole = true;
   {
-    const std::string message = services_.MessageText();
+    std::string message = services_.MessageText();
     message_blank = BlankAfterTrimmingSpaces(message);
-    if (IsAscii(message)) {
-      reads_back_whole = codec::ReadsBackWhole(message);
-      framed = codec::FrameMessage(message);
-    } else if (codec::CodePageResult codes = codec::ToCodePage(message); codes.ok()) {
-      reads_back_whole = codec::ReadsBackWhole(codes.codes);
-      framed = codec::FrameMessage(codes.codes);
+    // An unsealed message must never read back as a seal. The signature
+    // begins with a lone LF, which neither the window nor quarrow-cli ever
+    // give (both write each line break as CR LF); should a message begin
+    // with it all the same, that LF is hidden as the program's line break,
+    // CR LF, which shows the same.
+    if (!sealing && seal::IsSealed(message)) message.insert(0, 1, '\r');
+    if (sealing) {
+      // Inside a seal any character goes; only a malformed sequence, which
+      // is no character, is refused (as U+FFFD, as the code page does).
+      if (!seal::IsUtf8(message)) message_refused.push_back(U'\uFFFD');
+      length = seal::SealedSize(static_cast<std::int64_t>(message.size())) + codec::kFramingLength;
+      to_seal = std::move(message);
     } else {
-      message_refused = std::move(codes.refused);
+      if (IsAscii(message)) {
+        reads_back_whole = codec::ReadsBackWhole(message);
+        framed = codec::FrameMessage(message);
+      } else if (codec::CodePageResult codes = codec::ToCodePage(message); codes.ok()) {
+        reads_back_whole = codec::ReadsBackWhole(codes.codes);
+        framed = codec::FrameMessage(codes.codes);
+      } else {
+        message_refused = std::move(codes.refused);
+      }
+      // A refused message has no codes; its length still counts its characters.
+      length = message_refused.empty() ? static_cast<std::int64_t>(framed.size())
+                                       : CharacterCount(message) + codec::kFramingLength;
     }
-    // A refused message has no codes; its length still counts its characters.
-    length = message_refused.empty() ? static_cast<std::int64_t>(framed.size())
-                                     : CharacterCount(message) + codec::kFramingLength;
   }
 
   ProgressBarState& progress = services_.Progress();
@@ -189,6 +207,13 @@ void Operations::RunHide() {
   if (triples < length) {
     Show(services_, Notice::MessageTooLong, NoticeDetail::WithExcess(length - triples));
     return;
+  }
+  if (sealing) {
+    seal::SealResult sealed = seal::Seal(to_seal, password);
+    // The checks above leave only genuine faults: no memory for the key
+    // derivation, or no working random generator.
+    if (!sealed.ok()) throw std::runtime_error("the message could not be sealed");
+    framed = codec::FrameMessage(sealed.bytes);
   }
 
   const CodeTable encode = EncodeTable(codec::PasswordKey(password_codes.codes));
@@ -262,6 +287,11 @@ void Operations::RunUnhide() {
     return;
   }
   const std::string_view message = frame.Message();
+  if (seal::IsSealed(message)) {
+    OpenSealed(message, password);
+    progress.value = 0;
+    return;
+  }
   if (IsAscii(message)) {
     services_.SetMessageText(message);
   } else {
@@ -269,6 +299,30 @@ void Operations::RunUnhide() {
   }
   Show(services_, Notice::Retrieved);
   progress.value = 0;
+}
+
+void Operations::OpenSealed(std::string_view sealed, const std::string& password) {
+  seal::OpenResult opened = seal::Open(sealed, password);
+  switch (opened.error) {
+    case seal::OpenError::None:
+      services_.SetMessageText(opened.message);
+      Show(services_, Notice::Retrieved);
+      return;
+    case seal::OpenError::NotSealed:
+    case seal::OpenError::Truncated:
+    case seal::OpenError::WrongPasswordOrDamaged:
+      Show(services_, Notice::SealNotOpened);
+      return;
+    case seal::OpenError::UnknownVersion:
+    case seal::OpenError::UnknownKdf:
+    case seal::OpenError::CostTooHigh:
+      Show(services_, Notice::SealTooNew);
+      return;
+    case seal::OpenError::OutOfMemory:
+    case seal::OpenError::LibraryUnavailable:
+      break;
+  }
+  throw std::runtime_error("the sealed message could not be opened");
 }
 
 void Operations::FailUnexpectedly() noexcept {

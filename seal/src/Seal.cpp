@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "codec/Carrier.h"
+#include "codec/Frame.h"
 
 namespace quarrow::seal {
 
@@ -131,10 +131,6 @@ bool IsUtf8(std::string_view text) {
   return true;
 }
 
-bool CarriesEndMarker(std::string_view text) {
-  return HoldsEndMarker(text) || text.ends_with(codec::kEndMarker.substr(0, codec::kEndMarker.size() - 1));
-}
-
 bool IsSealed(std::string_view bytes) { return bytes.starts_with(kSignature); }
 
 SealResult Seal(std::string_view message_utf8, std::string_view password, const SealSettings& settings) {
@@ -168,7 +164,7 @@ SealResult Seal(std::string_view message_utf8, std::string_view password, const 
     crypto_aead_xchacha20poly1305_ietf_encrypt(Bytes(out) + kHeaderSize, &written, Bytes(message_utf8),
                                                message_utf8.size(), Bytes(out), kHeaderSize, nullptr,
                                                Bytes(out) + kNonceAt, key.data());
-    if (!CarriesEndMarker(out)) return {SealError::None, std::move(out)};
+    if (codec::ReadsBackWhole(out)) return {SealError::None, std::move(out)};
   }
   return {SealError::NoCleanSeal, {}};
 }

@@ -101,6 +101,8 @@ TEST(CliArguments, RefusesWrongUsageWithOneLineReason) {
       {"unhide", "a", "--password-file="},
       {"unhide", "a", "--password-file", "p", "--password-file", "q"},
       {"unhide", "a", "--lf=yes"},
+      {"unhide", "a", "--seal"},
+      {"hide", "a", "b", "--seal=yes"},
       {"unhide", "a", "--password", "secret"},
       {"unhide", "a", "secret"},
       {"secret", "a"},
@@ -141,6 +143,16 @@ TEST(CliArguments, OutputNameKeepsEveryByteAndGetsItsSuffix) {
     SCOPED_TRACE(testing::PrintToString(given));
     EXPECT_EQ(OutputFileName(given), name);
   }
+}
+
+TEST(CliArguments, SealIsForHideAndCapacity) {
+  for (const auto& words : {std::vector<std::string>{"hide", "a", "b", "--seal"},
+                            std::vector<std::string>{"--seal", "capacity", "a"}}) {
+    const ParsedArguments parsed = ParseArguments(words);
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    EXPECT_TRUE(parsed.arguments.seal);
+  }
+  EXPECT_FALSE(ParseArguments({"hide", "a", "b"}).arguments.seal);
 }
 
 TEST(CliArguments, PlansWhereMessageAndPasswordComeFrom) {
@@ -383,7 +395,8 @@ TEST(CliInput, AskingWithoutATerminalAsksNothing) {
 TEST(CliOutcome, OnlyTheTwoSuccessesSucceed) {
   for (const Notice n : {Notice::FieldsBlank, Notice::PasswordBlank, Notice::NoPicture, Notice::Unrepresentable,
                          Notice::PasswordUnrepresentable, Notice::MessageHoldsEndMarker, Notice::MessageTooLong,
-                         Notice::NoHiddenMessage, Notice::UnexpectedFailure}) {
+                         Notice::NoHiddenMessage, Notice::SealNotOpened, Notice::SealTooNew,
+                         Notice::UnexpectedFailure}) {
     EXPECT_EQ(StatusOf(n), ExitStatus::Refused);
   }
   EXPECT_EQ(StatusOf(Notice::Hidden), ExitStatus::Success);
@@ -422,6 +435,8 @@ TEST(CliServices, NoticesBecomeLinesAndDecideTheStatus) {
       {{Notice::Hidden}, false, ExitStatus::Success},
       {{Notice::Retrieved}, true, ExitStatus::Success},
       {{Notice::NoHiddenMessage}, true, ExitStatus::Refused},
+      {{Notice::SealNotOpened}, true, ExitStatus::Refused},
+      {{Notice::SealTooNew}, true, ExitStatus::Refused},
       {{Notice::UnexpectedFailure}, false, ExitStatus::Refused},
       {{Notice::FieldsBlank, Notice::Hidden}, false, ExitStatus::Refused},
       {{}, false, ExitStatus::Refused},
@@ -429,7 +444,7 @@ TEST(CliServices, NoticesBecomeLinesAndDecideTheStatus) {
   for (const Case& c : cases) {
     QImage picture(9, 9, QImage::Format_RGB32);
     CapturedReporter captured(false, c.quiet);
-    TerminalServices services(picture, "", captured.reporter(), "hiding");
+    TerminalServices services(picture, "", false, captured.reporter(), "hiding");
     std::string expected;
     for (const Notice n : c.shown) {
       const operations::NoticeBox box = operations::NoticeText(n);
@@ -447,7 +462,7 @@ TEST(CliServices, ClosingTheWindowOrAskingForACommandFailsTheRun) {
   const operations::NoticeBox hidden = operations::NoticeText(Notice::Hidden);
   for (int way = 0; way < 3; ++way) {
     CapturedReporter captured(false, false);
-    TerminalServices services(picture, "", captured.reporter(), "hiding");
+    TerminalServices services(picture, "", false, captured.reporter(), "hiding");
     services.ShowNotice(Notice::Hidden, {});
     if (way == 0) services.RunCommand(operations::Command::LoadPicture);
     if (way == 1) services.CloseWindow();
@@ -460,7 +475,7 @@ TEST(CliServices, ProgressLineOnlyOnATerminalAndOnlyWhenThePercentChanges) {
   QImage picture(9, 9, QImage::Format_RGB32);
   for (const bool terminal : {false, true}) {
     CapturedReporter captured(terminal, false);
-    TerminalServices services(picture, "", captured.reporter(), "hiding");
+    TerminalServices services(picture, "", false, captured.reporter(), "hiding");
     services.Progress().max = 1000;
     for (int v : {0, 5, 9, 500, 501, 1000}) {
       services.Progress().value = v;

@@ -33,6 +33,7 @@
 #include "PictureFixtures.h"
 #include "cli/Text.h"
 #include "codec/Carrier.h"
+#include "codec/PasswordShift.h"
 #include "operations/Notices.h"
 #include "operations/Operations.h"
 #include "pictures/PictureFiles.h"
@@ -421,6 +422,69 @@ TEST_F(CliProcess, NoMessageOrWrongPasswordIsStatus1) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.out.isEmpty()) << Str(r.out);
     EXPECT_EQ(Str(r.err), c.line);
+  }
+}
+
+// Another password of the same shift key, so the frame is found and only
+// the seal tells the passwords apart.
+std::string SameShiftOtherPassword(const std::string& password) {
+  for (char a = '!'; a <= '~'; ++a) {
+    for (char b = '!'; b <= '~'; ++b) {
+      for (char c = '!'; c <= '~'; ++c) {
+        const std::string other{a, b, c};
+        if (codec::PasswordKey(other) == codec::PasswordKey(password)) return other;
+      }
+    }
+  }
+  return {};
+}
+
+TEST_F(CliProcess, SealedRoundTripsAnyCharacterAndRefusesOtherPasswordsAndDamage) {
+  const QString cover = WritePicture("cover.png", testing::NoiseImage(64, 48, 7));
+  const QByteArray typed = "Привет 👋\nΓειά σου\n";
+  const Result hidden = RunCli({"hide", "--seal", cover, Path("sealed"), "--message-file", WriteFile("m.txt", typed),
+                                "--password-file", PasswordFile()});
+  ASSERT_EQ(hidden.status, 0) << Str(hidden.err);
+  EXPECT_EQ(Str(hidden.err), NoticeLine(Notice::Hidden) + Line(pictures::SavedText(Path("sealed.bmp"))));
+  const std::string message = ToProgramLineBreaks(typed.toStdString());
+
+  const Result opened = RunCli({"unhide", Path("sealed.bmp"), "--password-file", PasswordFile()});
+  EXPECT_EQ(opened.status, 0) << Str(opened.err);
+  EXPECT_EQ(Str(opened.out), message);
+  EXPECT_EQ(UnhideThroughWindow(Path("sealed.bmp"), kPassword), message);
+
+  const std::string other = SameShiftOtherPassword(kPassword);
+  ASSERT_FALSE(other.empty());
+  const Result wrong =
+      RunCli({"unhide", Path("sealed.bmp"), "--password-file", PasswordFile(QByteArray::fromStdString(other) + "\n")});
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_TRUE(wrong.out.isEmpty()) << Str(wrong.out);
+  EXPECT_EQ(Str(wrong.err), NoticeLine(Notice::SealNotOpened));
+
+  // One hidden bit of the seal changed: the lowest red bit of character 60,
+  // inside the sealed bytes (the frame's header is 17 characters).
+  QImage damaged = pictures::LoadPicture(Path("sealed.bmp")).image;
+  const int at = 60 * 3;
+  damaged.setPixel(at % 64, at / 64, damaged.pixel(at % 64, at / 64) ^ 0x010000u);
+  ASSERT_EQ(pictures::SavePicture(damaged, Path("damaged.bmp")), pictures::SaveError::None);
+  const Result refused = RunCli({"unhide", Path("damaged.bmp"), "--password-file", PasswordFile()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(refused.out.isEmpty()) << Str(refused.out);
+  EXPECT_EQ(Str(refused.err), NoticeLine(Notice::SealNotOpened));
+}
+
+TEST_F(CliProcess, CapacitySealedCountsTheSeal) {
+  const QString picture = WritePicture("a.png", testing::NoiseImage(640, 480, 7));
+  const Result r = RunCli({"capacity", picture, "--seal"});
+  EXPECT_EQ(r.status, 0) << Str(r.err);
+  EXPECT_EQ(Str(r.out), std::to_string(102378 - 74) + "\n");
+  // Exactly that much fits sealed, one byte more does not.
+  const QString cover = WritePicture("small.bmp", testing::NoiseImage(60, 10, 7));  // 178 unsealed, 104 sealed
+  EXPECT_EQ(Str(RunCli({"capacity", cover, "--seal"}).out), "104\n");
+  for (const int n : {104, 105}) {
+    const Result hidden = RunCli({"hide", "--seal", cover, Path("out"), "--message-file",
+                                  WriteFile("m.txt", QByteArray(n, 'x')), "--password-file", PasswordFile()});
+    EXPECT_EQ(hidden.status, n == 104 ? 0 : 1) << n << Str(hidden.err);
   }
 }
 

@@ -29,6 +29,10 @@ TEST(NoticesTest, EveryOutcomeHasItsText) {
       {Notice::NoHiddenMessage,
        "Sorry ! No Hidden message was found in the picture..\r\nOr maybe u have entered an incorrect password !",
        "Quarrow !", BoxIcon::Information},
+      {Notice::SealNotOpened, "Sorry ! This message is sealed, and this password does not open it.", "Quarrow !",
+       BoxIcon::Information},
+      {Notice::SealTooNew, "Sorry ! This message is sealed in a newer format than this version can open.",
+       "Quarrow !", BoxIcon::Information},
       {Notice::UnexpectedFailure, "Sorry ! An unexpected error occurred.\r\nThe program will now close !",
        "Quarrow !", BoxIcon::Critical},
   };

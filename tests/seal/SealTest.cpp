@@ -10,6 +10,7 @@
 
 #include <sodium.h>
 
+#include "codec/Frame.h"
 #include "seal/Seal.h"
 
 namespace quarrow::seal {
@@ -87,7 +88,7 @@ TEST(SealTest, RoundTripsAnyCharacterAndLineBreaks) {
     ASSERT_TRUE(sealed.ok()) << message;
     EXPECT_EQ(sealed.bytes.size(), SealedSize(static_cast<std::int64_t>(message.size())));
     EXPECT_TRUE(IsSealed(sealed.bytes));
-    EXPECT_FALSE(CarriesEndMarker(sealed.bytes));
+    EXPECT_TRUE(codec::ReadsBackWhole(sealed.bytes));
     const OpenResult opened = Open(sealed.bytes, "pass word");
     ASSERT_TRUE(opened.ok()) << message;
     EXPECT_EQ(opened.message, message);
@@ -299,7 +300,7 @@ TEST(SealTest, ANonceThatSpellsTheEndMarkerIsDrawnAgain) {
   ASSERT_TRUE(sealed.ok());
   EXPECT_EQ(fields.draws, 3);
   EXPECT_EQ(NonceOf(sealed.bytes), second_nonce);
-  EXPECT_FALSE(CarriesEndMarker(sealed.bytes));
+  EXPECT_TRUE(codec::ReadsBackWhole(sealed.bytes));
   EXPECT_EQ(Open(sealed.bytes, "pw").message, message);
 
   // A generator that keeps giving that nonce gets no seal, after a bound.
@@ -319,15 +320,6 @@ TEST(SealTest, ASaltThatSpellsTheEndMarkerIsDrawnAgain) {
   ASSERT_TRUE(sealed.ok());
   EXPECT_EQ(SaltOf(sealed.bytes), salt);
   EXPECT_TRUE(Open(sealed.bytes, "pw").ok());
-}
-
-TEST(SealTest, EndMarkerRule) {
-  const std::vector<std::pair<std::string_view, bool>> cases = {
-      {"#end#", true}, {"a#end#b", true}, {"x#end", true}, {"#end", true}, {"#end#end", true},
-      {"", false},     {"#", false},      {"#e", false},   {"#en", false}, {"end#", false},
-      {"#en d#", false}, {"#END#", false}, {"d#", false},  {"nd#", false}, {"#end ", false},
-  };
-  for (const auto& [text, carries] : cases) EXPECT_EQ(CarriesEndMarker(text), carries) << text;
 }
 
 TEST(SealTest, Utf8Rule) {

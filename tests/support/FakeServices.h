@@ -58,6 +58,7 @@ class FakeServices : public operations::WindowServices {
   std::string PasswordText() override { return password; }
   std::string MessageText() override { return message; }
   void SetMessageText(std::string_view utf8) override;
+  bool SealRequested() override { return seal; }
   codec::PictureSurface& Surface() override { return *surface_; }
   bool HasPicture() override { return has_picture_; }
   ProgressBarState& Progress() override { return progress; }
@@ -76,6 +77,7 @@ class FakeServices : public operations::WindowServices {
   std::string password;
   std::string message;         // what MessageText gives; SetMessageText replaces it
   std::vector<std::string> message_sets;  // every SetMessageText, in order
+  bool seal = false;                      // what SealRequested gives
   ProgressBarState progress;
   std::vector<Call> calls;
   int pumps = 0;

@@ -1,6 +1,7 @@
 #include "window/Form1.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -257,6 +258,21 @@ void Form1::BuildDesign() {
   FitLabel(message_label_, kMessageLabelPlace, kMessageLabelPlace.height());
   FitLabel(length_label_, kLengthLabelPlace, kLengthLabelMaxHeight);
 
+  // In the free space left of About, under the column of labels; off at
+  // start, kept from one Hide to the next.
+  seal_box_ = new QCheckBox(SealControlText(), this);
+  seal_box_->setObjectName(QStringLiteral("chkSeal"));
+  seal_box_->setGeometry(24, 588, 185, 25);
+  seal_box_->setFont(Arial(13));
+  SetColour(seal_box_, QPalette::WindowText, kLabelText);
+  const QKeySequence seal_key = QKeySequence::mnemonic(SealControlText());
+  seal_box_->setToolTip(seal_key.isEmpty() ? SealControlTip()
+                                           : QStringLiteral("%1 (%2)").arg(SealControlTip(),
+                                                                           seal_key.toString(QKeySequence::NativeText)));
+  seal_box_->setAccessibleName(SealControlName());
+  seal_box_->setAccessibleDescription(SealControlTip());
+  connect(seal_box_, &QCheckBox::toggled, this, &Form1::UpdateCapacityLabel);
+
   // Dragged files go to the window, dragged text to the box.
   message_box_->viewport()->installEventFilter(this);
   password_box_->installEventFilter(this);
@@ -311,14 +327,16 @@ void Form1::BuildStrip() {
   }
 
   // The keyboard order: the design's stops (message, viewport and its
-  // parts, password), then the seven commands in index order.
+  // parts, password), the seal control, then the seven commands in index
+  // order.
   QWidget::setTabOrder(message_box_, viewport_);
   QWidget::setTabOrder(viewport_, viewport_->SurfaceView());
   QWidget::setTabOrder(viewport_->SurfaceView(), viewport_->HorizontalBar());
   QWidget::setTabOrder(viewport_->HorizontalBar(), viewport_->VerticalBar());
   QWidget::setTabOrder(viewport_->VerticalBar(), viewport_->Corner());
   QWidget::setTabOrder(viewport_->Corner(), password_box_);
-  QWidget* previous = password_box_;
+  QWidget::setTabOrder(password_box_, seal_box_);
+  QWidget* previous = seal_box_;
   for (StripLabel* button : strip_buttons_) {
     QWidget::setTabOrder(previous, button);
     previous = button;
@@ -419,9 +437,9 @@ bool Form1::LoadPictureFile(const QString& path) {
     return false;
   }
   viewport_->SetPicture(std::move(loaded.image));
+  viewport_->SetPicture(std::move(loaded.image));
   unsaved_message_ = false;
-  const QImage& image = viewport_->Image();
-  capacity_label_->setText(CapacityText(codec::Capacity(qint64{image.width()} * image.height())));
+  UpdateCapacityLabel();
   return true;
 }
 
@@ -520,6 +538,14 @@ void Form1::ClearFields() {
 }
 
 void Form1::MaskPassword() { password_toggle_->setChecked(false); }
+
+void Form1::UpdateCapacityLabel() {
+  if (!viewport_->HasPicture()) return;
+  const QImage& image = viewport_->Image();
+  const qint64 pixels = qint64{image.width()} * image.height();
+  capacity_label_->setText(
+      CapacityText(seal_box_->isChecked() ? operations::SealedCapacity(pixels) : codec::Capacity(pixels)));
+}
 
 void Form1::UpdateLengthLabel() {
   // The editor keeps the count as the text changes: reading four million

@@ -1,5 +1,6 @@
 #include "FormServices.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QTextDocument>
@@ -20,6 +21,8 @@ std::string FormServices::MessageText() {
 }
 
 void FormServices::SetMessageText(std::string_view utf8) { form_.message_box_->setPlainText(DocumentFromMessage(utf8)); }
+
+bool FormServices::SealRequested() { return form_.seal_box_->isChecked(); }
 
 codec::PictureSurface& FormServices::Surface() { return form_.viewport_->Surface(); }
 

@@ -19,6 +19,8 @@ class FormServices final : public operations::WindowServices {
   std::string PasswordText() override;
   std::string MessageText() override;
   void SetMessageText(std::string_view utf8) override;
+  // The seal control's state.
+  bool SealRequested() override;
   codec::PictureSurface& Surface() override;
   bool HasPicture() override;
   operations::ProgressBarState& Progress() override;

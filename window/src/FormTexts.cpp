@@ -94,6 +94,13 @@ QString SaveButtonText() { return QCoreApplication::translate("Form1", "Save"); 
 QString DiscardButtonText() { return QCoreApplication::translate("Form1", "Discard"); }
 QString CancelButtonText() { return QCoreApplication::translate("Form1", "Cancel"); }
 
+QString SealControlText() { return QCoreApplication::translate("Form1", "&Seal the message"); }
+QString SealControlTip() {
+  return QCoreApplication::translate(
+      "Form1", "Hide seals the message: encrypted with a key made from the password, only the same password opens it");
+}
+QString SealControlName() { return QCoreApplication::translate("Form1", "Seal the message"); }
+
 QString OpenDialogTitle() { return QCoreApplication::translate("Form1", "Select A Picture !"); }
 // The kind is translated, the pattern never is.
 QString OpenDialogFilter() { return QCoreApplication::translate("Form1", "Pictures") + QStringLiteral(" (*)"); }

@@ -2,9 +2,9 @@
 // The command line of quarrow-cli, parsed without touching any file, and the
 // choice of where the message and the password are read from.
 //
-//   quarrow-cli hide PICTURE OUTPUT [--message-file FILE] [--password-file FILE] [--quiet]
+//   quarrow-cli hide PICTURE OUTPUT [--message-file FILE] [--password-file FILE] [--seal] [--quiet]
 //   quarrow-cli unhide PICTURE [--password-file FILE] [--lf] [--quiet]
-//   quarrow-cli capacity PICTURE
+//   quarrow-cli capacity PICTURE [--seal]
 //   quarrow-cli --help | --version
 //
 // Options may stand anywhere after the command, as "--name VALUE" or
@@ -26,6 +26,7 @@ struct Arguments {
   std::optional<std::string> message_file;    // hide; absent means standard input
   std::optional<std::string> password_file;   // hide, unhide; absent means ask on the terminal
   bool lf = false;                            // unhide: CR LF written as LF
+  bool seal = false;                          // hide: seal the message; capacity: count sealed
   bool quiet = false;                         // hide, unhide: no success lines
 };
 

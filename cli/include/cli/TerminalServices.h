@@ -42,14 +42,16 @@ class Reporter {
 class TerminalServices final : public operations::WindowServices {
  public:
   // picture: a loaded RGB32 picture, outliving the services. message uses CR
-  // LF for a line break. progress_label names the run on the progress line.
-  TerminalServices(QImage& picture, std::string message, Reporter& reporter, std::string progress_label);
+  // LF for a line break. seal: whether Hide seals it. progress_label names
+  // the run on the progress line.
+  TerminalServices(QImage& picture, std::string message, bool seal, Reporter& reporter, std::string progress_label);
 
   Secret& Password() { return password_; }
 
   std::string PasswordText() override { return password_.value(); }
   std::string MessageText() override { return message_; }
   void SetMessageText(std::string_view utf8) override { message_.assign(utf8); }
+  bool SealRequested() override { return seal_; }
   codec::PictureSurface& Surface() override { return surface_; }
   bool HasPicture() override { return true; }
   operations::ProgressBarState& Progress() override { return progress_; }
@@ -72,6 +74,7 @@ class TerminalServices final : public operations::WindowServices {
  private:
   pictures::QImageSurface surface_;
   std::string message_;
+  bool seal_;
   Secret password_;
   Reporter& reporter_;
   std::string progress_label_;

@@ -21,6 +21,8 @@ enum class Notice {
   Hidden,                   // Hide succeeded
   Retrieved,                // UnHide succeeded
   NoHiddenMessage,          // UnHide: no well-formed framed text for this password
+  SealNotOpened,            // UnHide: a sealed message that this password does not open, or a damaged seal
+  SealTooNew,               // UnHide: a sealed message in a format this version cannot open
   UnexpectedFailure,        // Hide, UnHide: a fault of the surface or the window
 };
 

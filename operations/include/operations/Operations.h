@@ -9,6 +9,11 @@
 // triples in pixel order until the framed text's end marker, and puts the
 // message into the message box. Both report every outcome by a box.
 //
+// Sealing (seal/Seal.h): when the services ask for it, Hide seals the
+// message with the password and hides the sealed bytes as the frame's
+// message; UnHide recognises a seal by its signature and opens it with the
+// same password. A sealed message may hold any character.
+//
 // Failures: no exception leaves HideMessage or UnhideMessage. A fault of the
 // surface or of the window services during a run (anything that throws)
 // shows the unexpected-failure box, then closes the window, then ends the
@@ -18,8 +23,12 @@
 #include <cmath>
 #include <concepts>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
+#include "codec/Frame.h"
 #include "operations/WindowServices.h"
+#include "seal/Seal.h"
 
 namespace quarrow::operations {
 
@@ -52,15 +61,28 @@ inline void StepProgress(ProgressBarState& progress, WindowServices& services) {
   StepProgressWith(progress, pump);
 }
 
+// UTF-8 bytes of a message that a surface of pixel_count pixels can carry
+// sealed: the capacity less the seal's overhead (74), negative when none.
+constexpr std::int64_t SealedCapacity(std::int64_t pixel_count) {
+  return codec::Capacity(pixel_count) - static_cast<std::int64_t>(seal::kOverhead);
+}
+
 class Operations {
  public:
   explicit Operations(WindowServices& services) : services_(services) {}
 
-  // The Hide command (index 0). Reads the password and message boxes once,
-  // then: fields check, character check (the password first, whose
-  // characters are never named), whole-message check, picture check (with
-  // Load Picture started through the services), size check, walk, success
-  // box.
+  // The Hide command (index 0). Reads the password and message boxes and
+  // whether to seal once, then: fields check, character check (the password
+  // first, whose characters are never named), whole-message check, picture
+  // check (with Load Picture started through the services), size check,
+  // walk, success box.
+  // Sealed, the character check refuses only malformed UTF-8 in the message
+  // (listed as U+FFFD), there is no whole-message check (a seal never holds
+  // the end marker), the size counts the seal (74 bytes more than the
+  // message's UTF-8 bytes), and the message is sealed after the size check,
+  // before the walk. Unsealed, a message that begins with the seal's
+  // signature (a lone LF first) has that LF hidden as CR LF, so it never
+  // reads back as a seal.
   void HideMessage();
   // The UnHide command (index 1). Empties the message box, reads the
   // password once, then: password check, character check, picture check,
@@ -69,6 +91,10 @@ class Operations {
   // without the end marker, with fewer than 22 characters, with a length
   // field that is not ten decimal digits, or with a length whose value
   // plus 5 exceeds 2^31 - 1.
+  // A message that begins with the seal's signature is opened with the
+  // password: the retrieved message and the success box, SealNotOpened for
+  // a wrong password or a damaged or cut seal, SealTooNew for a version, key
+  // derivation or cost this program does not open.
   void UnhideMessage();
 
   // True from the start of a Hide or UnHide walk to the end of that run
@@ -92,6 +118,9 @@ class Operations {
   void RunGuarded(void (Operations::*run)());
   void RunHide();
   void RunUnhide();
+  // Opens the sealed message UnHide found and reports the outcome; a fault
+  // of the key derivation (no memory) throws.
+  void OpenSealed(std::string_view sealed, const std::string& password);
   void FailUnexpectedly() noexcept;
 
   WindowServices& services_;

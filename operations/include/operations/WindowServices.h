@@ -33,6 +33,9 @@ class WindowServices {
   virtual std::string MessageText() = 0;
   // Replaces the message box's text; utf8 uses CR LF for a line break.
   virtual void SetMessageText(std::string_view utf8) = 0;
+  // Whether Hide seals the message (the window's seal control, the command
+  // line's --seal). Read once, at the start of a Hide.
+  virtual bool SealRequested() = 0;
 
   // The picture surface; before the first load it holds no picture but still
   // has a size (and may be written). A run takes it after its picture check

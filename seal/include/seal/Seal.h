@@ -95,7 +95,7 @@ struct SealResult {
 // that Argon2id derives from password (its bytes exactly as given: the
 // program passes the password as typed, in UTF-8) and a random salt.
 // The result never holds the end marker "#end#" nor ends with "#end", so it
-// comes back whole as a frame's message: a salt that would put a marker into
+// comes back whole as a frame's message (codec::ReadsBackWhole): a salt that would put a marker into
 // the header is drawn again, and so is a nonce whose seal holds one (at most
 // 16 draws each, then NoCleanSeal; with a working generator a draw is
 // repeated about once in 10^12 seals). Copies of the key are wiped.
@@ -128,10 +128,6 @@ struct OpenResult {
 // cost, then derives the key and checks the tag; nothing of the message is
 // given back unless the tag matches and it is UTF-8.
 OpenResult Open(std::string_view bytes, std::string_view password);
-
-// True when text holds "#end#" or ends with "#end": a frame holding it as its
-// message would end early when read back.
-bool CarriesEndMarker(std::string_view text);
 
 // True when text is well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF).

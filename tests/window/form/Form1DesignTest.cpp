@@ -41,6 +41,7 @@ TEST(Form1Design, EveryControlLiesAtItsPlace) {
       {"CommandButton4", {216, 592, 121, 17}}, {"Shape4", {216, 584, 121, 33}},
       {"CommandButton5", {352, 592, 121, 17}}, {"Shape5", {352, 584, 121, 33}},
       {"CommandButton6", {24, 469, 105, 17}},  {"Shape6", {24, 464, 105, 25}},
+      {"chkSeal", {24, 588, 185, 25}},
   };
   for (const Place& place : places) {
     SCOPED_TRACE(place.name);
@@ -153,9 +154,11 @@ TEST(Form1Design, FocusStartsInTheMessageAndFollowsTheDesignOrder) {
     w = w->nextInFocusChain();
   } while (w != message);
   std::vector<QWidget*> expected = {message, &viewport, viewport.SurfaceView(), viewport.HorizontalBar(),
-                                    viewport.VerticalBar(), viewport.Corner(), t.Find<QWidget>("txtPassword")};
+                                    viewport.VerticalBar(), viewport.Corner(), t.Find<QWidget>("txtPassword"),
+                                    t.Find<QWidget>("chkSeal")};
   std::erase_if(expected, [](QWidget* x) { return !(x->focusPolicy() & Qt::TabFocus); });
-  // After the design's own stops, the seven commands in index order.
+  // After the design's own stops and the seal control, the seven commands
+  // in index order.
   for (int i = 0; i < 7; ++i) expected.push_back(t.Find<QWidget>(qPrintable(QStringLiteral("CommandButton%1").arg(i))));
   EXPECT_EQ(order, expected);
   for (const char* name : {"Shape0", "ProgressBar", "lblTotalChar", "Image1", "Label1", "lblTextLength"}) {

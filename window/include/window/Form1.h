@@ -40,6 +40,7 @@
 #include "operations/WindowServices.h"
 #include "window/Dialogs.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -124,6 +125,9 @@ class Form1 : public QWidget {
   void ClearFields();
   void MaskPassword();
   void UpdateLengthLabel();
+  // lblTotalChar for the loaded picture: what it can carry, sealed when the
+  // seal control is on. Unchanged before the first load.
+  void UpdateCapacityLabel();
   void ShowBox(const QString& prompt, const QString& title, operations::BoxIcon icon);
   void SyncProgressBar();
   void EndProgramOnce();
@@ -151,6 +155,7 @@ class Form1 : public QWidget {
   QLabel* message_label_ = nullptr;             // Label2
   MessageEditor* message_box_ = nullptr;        // txtMessage
   QLabel* length_label_ = nullptr;              // lblTextLength
+  QCheckBox* seal_box_ = nullptr;               // chkSeal: the next Hide seals the message
   std::array<StripShape*, 7> strip_shapes_{};   // Shape0..6
   std::array<StripLabel*, 7> strip_buttons_{};  // CommandButton0..6
 };

@@ -49,6 +49,13 @@ QString SaveButtonText();
 QString DiscardButtonText();
 QString CancelButtonText();
 
+// The seal control: its caption (with its Alt key marked by "&"), what it
+// does (its tooltip, before the key, and its description to assistive
+// technology), and its name to assistive technology.
+QString SealControlText();
+QString SealControlTip();
+QString SealControlName();
+
 QString OpenDialogTitle();
 QString OpenDialogFilter();
 QString SaveDialogTitle();

@@ -1,0 +1,166 @@
+// The seal control as a user meets it: off at start, reached and switched
+// by keyboard and mouse, the capacity label counting the seal, and a
+// sealed message hidden, saved, loaded and opened again through the strip.
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "FormTestSupport.h"
+#include "codec/Carrier.h"
+#include "codec/Frame.h"
+#include "codec/PasswordShift.h"
+#include "operations/Notices.h"
+#include "seal/Seal.h"
+#include "window/Viewport.h"
+
+namespace quarrow::testing {
+namespace {
+
+using operations::Notice;
+
+QString Text(Notice notice) { return QString::fromStdString(operations::NoticeText(notice).prompt); }
+
+// The frame's message in the window's picture, unshifted by password.
+std::string HiddenCodes(window::Form1& form, const QString& password) {
+  codec::PictureSurface& surface = form.Picture1().Surface();
+  codec::FrameReader frame(codec::WholeTriples(surface));
+  const int key = codec::PasswordKey(password.toStdString());
+  for (std::int64_t k = 0; k < codec::WholeTriples(surface) && !frame.Done(); ++k) {
+    frame.Feed(static_cast<std::uint8_t>(codec::DecodeByteWithKey(codec::ExtractCode(surface, k), key)));
+  }
+  return std::string(frame.Message());
+}
+
+// Types text as key presses, one whole character each (an emoji arrives in
+// one event, as an input method gives it); "\n" presses Return.
+void TypeCharacters(QWidget* widget, const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\n') {
+      QTest::keyClick(widget, Qt::Key_Return);
+      continue;
+    }
+    const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+    QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, text.mid(i, n), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, text.mid(i, n), Qt::NoModifier);
+    i += n - 1;
+  }
+}
+
+TEST(Form1Seal, OffAtStartNamedAndReachedByKeyboard) {
+  FormUnderTest t;
+  t.form().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&t.form()));
+  auto* box = t.Find<QCheckBox>("chkSeal");
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_EQ(box->text(), "&Seal the message");
+  EXPECT_EQ(box->accessibleName(), "Seal the message");
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->role(), QAccessible::CheckBox);
+  EXPECT_EQ(accessible->text(QAccessible::Name), "Seal the message");
+  EXPECT_FALSE(accessible->state().checked);
+
+  // Tab from the password box, then Space, as a keyboard user would.
+  auto* password = t.Find<QLineEdit>("txtPassword");
+  password->setFocus();
+  QTest::keyClick(password, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), box);
+  QTest::keyClick(box, Qt::Key_Space);
+  EXPECT_TRUE(box->isChecked());
+  EXPECT_TRUE(accessible->state().checked);
+  // Its Alt key, from wherever the focus is; the button answers it with an
+  // animated click, so its state follows a moment later.
+  auto* message = t.Find<QWidget>("txtMessage");
+  message->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return message->hasFocus(); }));
+  QTest::keyClick(message, Qt::Key_S, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !box->isChecked(); }));
+}
+
+TEST(Form1Seal, CapacityLabelCountsTheSealWhileItIsOn) {
+  FormUnderTest t;
+  auto* box = t.Find<QCheckBox>("chkSeal");
+  auto* capacity = t.Find<QLabel>("lblTotalChar");
+  QTest::mouseClick(box, Qt::LeftButton);  // before any picture: the label stays
+  EXPECT_TRUE(box->isChecked());
+  EXPECT_EQ(capacity->text(), "No Picture is selected !");
+
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString cover = QDir(dir.path()).filePath("cover.bmp");
+  ASSERT_TRUE(NoiseImage(120, 90, 7).save(cover, "BMP"));
+  ASSERT_TRUE(t.form().LoadPictureFile(cover));
+  EXPECT_EQ(capacity->text(), "This picture can contain upto 3504 characters.");  // 3578 less 74
+  QTest::mouseClick(box, Qt::LeftButton);
+  EXPECT_EQ(capacity->text(), "This picture can contain upto 3578 characters.");
+}
+
+TEST(Form1Seal, SealedMessageHiddenSavedLoadedAndOpened) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const auto path = [&dir](const char* name) { return QDir(dir.path()).filePath(QString::fromLatin1(name)); };
+  ASSERT_TRUE(NoiseImage(200, 120, 7).save(path("cover.bmp"), "BMP"));
+  auto record = std::make_shared<ScriptedDialogs::Record>();
+  FormUnderTest t(record);
+  record->open_answers = {path("cover.bmp")};
+  t.ClickStrip(2);
+
+  // Characters the code page lacks, refused unsealed, hidden sealed.
+  const QString typed = QStringLiteral("Привет 👋\nΓειά");
+  t.Type("txtPassword", QStringLiteral("key"));
+  TypeCharacters(t.Find<QWidget>("txtMessage"), typed);
+  ASSERT_EQ(RawMessage(t.form()), QStringLiteral("Привет 👋\u2029Γειά"));
+  t.ClickStrip(0);
+  ASSERT_EQ(record->boxes.size(), 1u);
+  EXPECT_TRUE(record->boxes[0].prompt.startsWith("Sorry ! These characters cannot be used : "));
+
+  QTest::mouseClick(t.Find<QCheckBox>("chkSeal"), Qt::LeftButton);
+  t.ClickStrip(0);
+  ASSERT_EQ(record->boxes.size(), 2u);
+  EXPECT_EQ(record->boxes[1].prompt, Text(Notice::Hidden));
+  EXPECT_TRUE(seal::IsSealed(HiddenCodes(t.form(), QStringLiteral("key"))));
+  EXPECT_TRUE(t.Find<QCheckBox>("chkSeal")->isChecked());  // kept for the next Hide
+
+  record->save_answers = {path("sealed")};
+  t.ClickStrip(3);
+  record->open_answers = {path("sealed.bmp"), path("sealed.bmp")};
+  t.ClickStrip(2);
+  t.ClickStrip(6);
+  t.Type("txtPassword", QStringLiteral("key"));
+  t.ClickStrip(1);
+  ASSERT_EQ(record->boxes.size(), 4u);
+  EXPECT_EQ(record->boxes[2].prompt, "The picture has been saved successfully to " + path("sealed.bmp") + " .");
+  EXPECT_EQ(record->boxes[3].prompt, Text(Notice::Retrieved));
+  EXPECT_EQ(RawMessage(t.form()), QStringLiteral("Привет 👋\u2029Γειά"));
+
+  // Another password of the same shift finds the frame, not the message.
+  QString other;
+  for (char a = '!'; a <= '~' && other.isEmpty(); ++a) {
+    for (char b = '!'; b <= '~' && other.isEmpty(); ++b) {
+      const std::string candidate{a, b, 'x'};
+      if (codec::PasswordKey(candidate) == codec::PasswordKey("key")) other = QString::fromStdString(candidate);
+    }
+  }
+  ASSERT_FALSE(other.isEmpty());
+  t.ClickStrip(2);
+  t.ClickStrip(6);
+  t.Type("txtPassword", other);
+  t.ClickStrip(1);
+  ASSERT_EQ(record->boxes.size(), 5u);
+  EXPECT_EQ(record->boxes[4].prompt, "Sorry ! This message is sealed, and this password does not open it.");
+  EXPECT_EQ(record->boxes[4].title, "Quarrow !");
+  EXPECT_EQ(record->boxes[4].icon, operations::BoxIcon::Information);
+  EXPECT_TRUE(RawMessage(t.form()).isEmpty());
+}
+
+}  // namespace
+}  // namespace quarrow::testing
