@@ -481,10 +481,25 @@ TEST_F(CliProcess, CapacitySealedCountsTheSeal) {
   // Exactly that much fits sealed, one byte more does not.
   const QString cover = WritePicture("small.bmp", testing::NoiseImage(60, 10, 7));  // 178 unsealed, 104 sealed
   EXPECT_EQ(Str(RunCli({"capacity", cover, "--seal"}).out), "104\n");
-  for (const int n : {104, 105}) {
-    const Result hidden = RunCli({"hide", "--seal", cover, Path("out"), "--message-file",
-                                  WriteFile("m.txt", QByteArray(n, 'x')), "--password-file", PasswordFile()});
-    EXPECT_EQ(hidden.status, n == 104 ? 0 : 1) << n << Str(hidden.err);
+  struct Case {
+    QByteArray message;
+    int status;
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {QByteArray(104, 'x'), 0, ""},
+      // Refused by its size before it is read whole.
+      {QByteArray(105, 'x'), 1, Line("Sorry ! The message is at least 1 characters longer than the picture can hold !")},
+      // 100 bytes read, 105 once each LF is the program's CR LF.
+      {QByteArray(95, 'x') + QByteArray(5, '\n'), 1,
+       NoticeLine(Notice::MessageTooLong, operations::NoticeDetail::WithExcess(1))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message.size());
+    const Result hidden = RunCli({"hide", "--seal", "-q", cover, Path("out"), "--message-file",
+                                  WriteFile("m.txt", c.message), "--password-file", PasswordFile()});
+    EXPECT_EQ(hidden.status, c.status) << Str(hidden.err);
+    EXPECT_EQ(Str(hidden.err), c.refusal);
   }
 }
 
