@@ -155,6 +155,18 @@
         <source>Save the Picture As :</source>
         <translation>Bild speichern unter :</translation>
     </message>
+    <message>
+        <source>&amp;Seal the message</source>
+        <translation>Nachricht &amp;versiegeln</translation>
+    </message>
+    <message>
+        <source>Hide seals the message: encrypted with a key made from the password, only the same password opens it</source>
+        <translation>Verstecken versiegelt die Nachricht: verschlüsselt mit einem Schlüssel aus dem Passwort, nur dasselbe Passwort öffnet sie</translation>
+    </message>
+    <message>
+        <source>Seal the message</source>
+        <translation>Nachricht versiegeln</translation>
+    </message>
 </context>
 <context>
     <name>Notices</name>
@@ -217,6 +229,14 @@ Das Programm wird jetzt beendet !</translation>
     <message>
         <source>About !</source>
         <translation>Über !</translation>
+    </message>
+    <message>
+        <source>Sorry ! This message is sealed, and this password does not open it.</source>
+        <translation>Leider ist diese Nachricht versiegelt, und dieses Passwort öffnet sie nicht.</translation>
+    </message>
+    <message>
+        <source>Sorry ! This message is sealed in a newer format than this version can open.</source>
+        <translation>Leider ist diese Nachricht in einem neueren Format versiegelt, als diese Version öffnen kann.</translation>
     </message>
 </context>
 <context>
@@ -299,60 +319,6 @@ Das Programm wird jetzt beendet !</translation>
     <message>
         <source>the message and the password cannot both come from standard input</source>
         <translation>Nachricht und Passwort können nicht beide aus der Standardeingabe kommen</translation>
-    </message>
-    <message>
-        <source>Usage:
-  quarrow-cli hide PICTURE OUTPUT [--message-file FILE] [--password-file FILE] [--quiet]
-  quarrow-cli unhide PICTURE [--password-file FILE] [--lf] [--quiet]
-  quarrow-cli capacity PICTURE
-  quarrow-cli --help | --version
-
-hide      hides the message in PICTURE and saves the result as a BMP file,
-          OUTPUT with &quot;.bmp&quot; added unless it ends in &quot;.bmp&quot; (any case).
-          The message is read from --message-file FILE, or from standard
-          input when FILE is &quot;-&quot; or the option is left out. It is UTF-8;
-          each lone LF is hidden as CR LF, the program&apos;s line break.
-unhide    writes the message hidden in PICTURE to standard output, byte for
-          byte, as UTF-8 with CR LF line breaks (--lf: LF line breaks).
-capacity  prints how many message characters PICTURE can carry.
-
-The password is asked for without echo when standard input is a terminal,
-or read from the first line of --password-file FILE (&quot;-&quot;: standard input).
-It is never taken from the command line. Message and password cannot both
-come from standard input.
-
---quiet   leaves out the success lines; errors are still shown.
-
-Exit status: 0 success, 1 refused by a check or no message found,
-2 wrong usage, 3 a file that cannot be read or written.
-</source>
-        <translation>Aufruf:
-  quarrow-cli hide PICTURE OUTPUT [--message-file FILE] [--password-file FILE] [--quiet]
-  quarrow-cli unhide PICTURE [--password-file FILE] [--lf] [--quiet]
-  quarrow-cli capacity PICTURE
-  quarrow-cli --help | --version
-
-hide      versteckt die Nachricht in PICTURE und speichert das Ergebnis als
-          BMP-Datei OUTPUT, mit angehängtem &quot;.bmp&quot;, wenn es nicht auf &quot;.bmp&quot;
-          endet (gleich in welcher Schreibung). Die Nachricht kommt aus
-          --message-file FILE, oder aus der Standardeingabe, wenn FILE &quot;-&quot; ist
-          oder die Option fehlt. Sie ist UTF-8; jedes einzelne LF wird als
-          CR LF versteckt, der Zeilenumbruch des Programms.
-unhide    schreibt die in PICTURE versteckte Nachricht Byte für Byte in die
-          Standardausgabe, als UTF-8 mit CR-LF-Umbrüchen (--lf: LF-Umbrüche).
-capacity  gibt aus, wie viele Zeichen einer Nachricht PICTURE aufnehmen kann.
-
-Nach dem Passwort wird ohne Echo gefragt, wenn die Standardeingabe ein
-Terminal ist; sonst steht es in der ersten Zeile von --password-file FILE
-(&quot;-&quot;: Standardeingabe). Es wird nie von der Befehlszeile genommen.
-Nachricht und Passwort können nicht beide aus der Standardeingabe kommen.
-
---quiet   lässt die Erfolgszeilen weg; Fehler werden weiter gemeldet.
-
-Exit-Status: 0 Erfolg, 1 von einer Prüfung abgelehnt oder keine Nachricht
-gefunden, 2 falscher Aufruf, 3 eine Datei, die sich nicht lesen oder
-schreiben lässt.
-</translation>
     </message>
     <message>
         <source>cannot open standard input to read the message</source>
@@ -445,6 +411,78 @@ schreiben lässt.
     <message>
         <source>Sorry ! The message is at least %1 characters longer than the picture can hold !</source>
         <translation>Leider ist die Nachricht mindestens %1 Zeichen länger, als das Bild aufnehmen kann !</translation>
+    </message>
+    <message>
+        <source>option &apos;%1&apos; is not for unhide, which opens a seal by itself</source>
+        <translation>Option &apos;%1&apos; gilt nicht für unhide, das ein Siegel von selbst öffnet</translation>
+    </message>
+    <message>
+        <source>Usage:
+  quarrow-cli hide PICTURE OUTPUT [--message-file FILE] [--password-file FILE] [--seal]
+                                   [--quiet]
+  quarrow-cli unhide PICTURE [--password-file FILE] [--lf] [--quiet]
+  quarrow-cli capacity PICTURE [--seal]
+  quarrow-cli --help | --version
+
+hide      hides the message in PICTURE and saves the result as a BMP file,
+          OUTPUT with &quot;.bmp&quot; added unless it ends in &quot;.bmp&quot; (any case).
+          The message is read from --message-file FILE, or from standard
+          input when FILE is &quot;-&quot; or the option is left out. It is UTF-8;
+          each lone LF is hidden as CR LF, the program&apos;s line break.
+          --seal encrypts the message with a key made from the password
+          (Argon2id, XChaCha20-Poly1305); a sealed message may hold any
+          character.
+unhide    writes the message hidden in PICTURE to standard output, byte for
+          byte, as UTF-8 with CR LF line breaks (--lf: LF line breaks).
+          A sealed message is opened with the same password.
+capacity  prints how many message characters PICTURE can carry; with
+          --seal, how many UTF-8 bytes a sealed message can have.
+
+The password is asked for without echo when standard input is a terminal,
+or read from the first line of --password-file FILE (&quot;-&quot;: standard input).
+It is never taken from the command line. Message and password cannot both
+come from standard input.
+
+--quiet   leaves out the success lines; errors are still shown.
+
+Exit status: 0 success, 1 refused by a check, no message found, or a
+sealed message this password does not open, 2 wrong usage, 3 a file that
+cannot be read or written.
+</source>
+        <translation>Aufruf:
+  quarrow-cli hide PICTURE OUTPUT [--message-file FILE] [--password-file FILE] [--seal]
+                                   [--quiet]
+  quarrow-cli unhide PICTURE [--password-file FILE] [--lf] [--quiet]
+  quarrow-cli capacity PICTURE [--seal]
+  quarrow-cli --help | --version
+
+hide      versteckt die Nachricht in PICTURE und speichert das Ergebnis als
+          BMP-Datei OUTPUT, mit angehängtem &quot;.bmp&quot;, wenn es nicht auf &quot;.bmp&quot;
+          endet (gleich in welcher Schreibung). Die Nachricht kommt aus
+          --message-file FILE, oder aus der Standardeingabe, wenn FILE &quot;-&quot; ist
+          oder die Option fehlt. Sie ist UTF-8; jedes einzelne LF wird als
+          CR LF versteckt, der Zeilenumbruch des Programms.
+          --seal verschlüsselt die Nachricht mit einem Schlüssel aus dem
+          Passwort (Argon2id, XChaCha20-Poly1305); eine versiegelte Nachricht
+          darf jedes Zeichen enthalten.
+unhide    schreibt die in PICTURE versteckte Nachricht Byte für Byte in die
+          Standardausgabe, als UTF-8 mit CR-LF-Umbrüchen (--lf: LF-Umbrüche).
+          Eine versiegelte Nachricht wird mit demselben Passwort geöffnet.
+capacity  gibt aus, wie viele Zeichen einer Nachricht PICTURE aufnehmen kann;
+          mit --seal, wie viele UTF-8-Bytes eine versiegelte Nachricht haben
+          darf.
+
+Nach dem Passwort wird ohne Echo gefragt, wenn die Standardeingabe ein
+Terminal ist; sonst steht es in der ersten Zeile von --password-file FILE
+(&quot;-&quot;: Standardeingabe). Es wird nie von der Befehlszeile genommen.
+Nachricht und Passwort können nicht beide aus der Standardeingabe kommen.
+
+--quiet   lässt die Erfolgszeilen weg; Fehler werden weiter gemeldet.
+
+Exit-Status: 0 Erfolg, 1 von einer Prüfung abgelehnt, keine Nachricht
+gefunden oder eine versiegelte Nachricht, die dieses Passwort nicht öffnet,
+2 falscher Aufruf, 3 eine Datei, die sich nicht lesen oder schreiben lässt.
+</translation>
     </message>
 </context>
 </TS>

@@ -155,6 +155,18 @@
         <source>Save the Picture As :</source>
         <translation>Enregistrer l&apos;image sous :</translation>
     </message>
+    <message>
+        <source>&amp;Seal the message</source>
+        <translation>&amp;Sceller le message</translation>
+    </message>
+    <message>
+        <source>Hide seals the message: encrypted with a key made from the password, only the same password opens it</source>
+        <translation>Cacher scelle le message : chiffré avec une clé tirée du mot de passe, seul le même mot de passe l&apos;ouvre</translation>
+    </message>
+    <message>
+        <source>Seal the message</source>
+        <translation>Sceller le message</translation>
+    </message>
 </context>
 <context>
     <name>Notices</name>
@@ -217,6 +229,14 @@ Le programme va maintenant se fermer !</translation>
     <message>
         <source>About !</source>
         <translation>À propos !</translation>
+    </message>
+    <message>
+        <source>Sorry ! This message is sealed, and this password does not open it.</source>
+        <translation>Désolé ! Ce message est scellé, et ce mot de passe ne l&apos;ouvre pas.</translation>
+    </message>
+    <message>
+        <source>Sorry ! This message is sealed in a newer format than this version can open.</source>
+        <translation>Désolé ! Ce message est scellé dans un format plus récent que ce que cette version sait ouvrir.</translation>
     </message>
 </context>
 <context>
@@ -299,60 +319,6 @@ Le programme va maintenant se fermer !</translation>
     <message>
         <source>the message and the password cannot both come from standard input</source>
         <translation>le message et le mot de passe ne peuvent pas venir tous deux de l&apos;entrée standard</translation>
-    </message>
-    <message>
-        <source>Usage:
-  quarrow-cli hide PICTURE OUTPUT [--message-file FILE] [--password-file FILE] [--quiet]
-  quarrow-cli unhide PICTURE [--password-file FILE] [--lf] [--quiet]
-  quarrow-cli capacity PICTURE
-  quarrow-cli --help | --version
-
-hide      hides the message in PICTURE and saves the result as a BMP file,
-          OUTPUT with &quot;.bmp&quot; added unless it ends in &quot;.bmp&quot; (any case).
-          The message is read from --message-file FILE, or from standard
-          input when FILE is &quot;-&quot; or the option is left out. It is UTF-8;
-          each lone LF is hidden as CR LF, the program&apos;s line break.
-unhide    writes the message hidden in PICTURE to standard output, byte for
-          byte, as UTF-8 with CR LF line breaks (--lf: LF line breaks).
-capacity  prints how many message characters PICTURE can carry.
-
-The password is asked for without echo when standard input is a terminal,
-or read from the first line of --password-file FILE (&quot;-&quot;: standard input).
-It is never taken from the command line. Message and password cannot both
-come from standard input.
-
---quiet   leaves out the success lines; errors are still shown.
-
-Exit status: 0 success, 1 refused by a check or no message found,
-2 wrong usage, 3 a file that cannot be read or written.
-</source>
-        <translation>Utilisation :
-  quarrow-cli hide PICTURE OUTPUT [--message-file FILE] [--password-file FILE] [--quiet]
-  quarrow-cli unhide PICTURE [--password-file FILE] [--lf] [--quiet]
-  quarrow-cli capacity PICTURE
-  quarrow-cli --help | --version
-
-hide      cache le message dans PICTURE et enregistre le résultat dans le
-          fichier BMP OUTPUT, avec &quot;.bmp&quot; ajouté s&apos;il ne finit pas par &quot;.bmp&quot;
-          (quelle que soit la casse). Le message est lu depuis --message-file
-          FILE, ou depuis l&apos;entrée standard quand FILE vaut &quot;-&quot; ou que
-          l&apos;option manque. Il est en UTF-8 ; chaque LF seul est caché comme
-          CR LF, le saut de ligne du programme.
-unhide    écrit le message caché dans PICTURE sur la sortie standard, octet
-          par octet, en UTF-8 avec des sauts CR LF (--lf : sauts LF).
-capacity  affiche combien de caractères de message PICTURE peut porter.
-
-Le mot de passe est demandé sans écho quand l&apos;entrée standard est un
-terminal, sinon lu sur la première ligne de --password-file FILE
-(&quot;-&quot; : entrée standard). Il n&apos;est jamais pris sur la ligne de commande.
-Le message et le mot de passe ne peuvent pas venir tous deux de l&apos;entrée
-standard.
-
---quiet   omet les lignes de succès ; les erreurs restent affichées.
-
-Code de sortie : 0 succès, 1 refusé par une vérification ou aucun message
-trouvé, 2 mauvaise utilisation, 3 un fichier impossible à lire ou à écrire.
-</translation>
     </message>
     <message>
         <source>cannot open standard input to read the message</source>
@@ -445,6 +411,78 @@ trouvé, 2 mauvaise utilisation, 3 un fichier impossible à lire ou à écrire.
     <message>
         <source>Sorry ! The message is at least %1 characters longer than the picture can hold !</source>
         <translation>Désolé ! Le message a au moins %1 caractères de plus que ce que l&apos;image peut contenir !</translation>
+    </message>
+    <message>
+        <source>option &apos;%1&apos; is not for unhide, which opens a seal by itself</source>
+        <translation>l&apos;option &apos;%1&apos; ne sert pas à unhide, qui ouvre un sceau de lui-même</translation>
+    </message>
+    <message>
+        <source>Usage:
+  quarrow-cli hide PICTURE OUTPUT [--message-file FILE] [--password-file FILE] [--seal]
+                                   [--quiet]
+  quarrow-cli unhide PICTURE [--password-file FILE] [--lf] [--quiet]
+  quarrow-cli capacity PICTURE [--seal]
+  quarrow-cli --help | --version
+
+hide      hides the message in PICTURE and saves the result as a BMP file,
+          OUTPUT with &quot;.bmp&quot; added unless it ends in &quot;.bmp&quot; (any case).
+          The message is read from --message-file FILE, or from standard
+          input when FILE is &quot;-&quot; or the option is left out. It is UTF-8;
+          each lone LF is hidden as CR LF, the program&apos;s line break.
+          --seal encrypts the message with a key made from the password
+          (Argon2id, XChaCha20-Poly1305); a sealed message may hold any
+          character.
+unhide    writes the message hidden in PICTURE to standard output, byte for
+          byte, as UTF-8 with CR LF line breaks (--lf: LF line breaks).
+          A sealed message is opened with the same password.
+capacity  prints how many message characters PICTURE can carry; with
+          --seal, how many UTF-8 bytes a sealed message can have.
+
+The password is asked for without echo when standard input is a terminal,
+or read from the first line of --password-file FILE (&quot;-&quot;: standard input).
+It is never taken from the command line. Message and password cannot both
+come from standard input.
+
+--quiet   leaves out the success lines; errors are still shown.
+
+Exit status: 0 success, 1 refused by a check, no message found, or a
+sealed message this password does not open, 2 wrong usage, 3 a file that
+cannot be read or written.
+</source>
+        <translation>Utilisation :
+  quarrow-cli hide PICTURE OUTPUT [--message-file FILE] [--password-file FILE] [--seal]
+                                   [--quiet]
+  quarrow-cli unhide PICTURE [--password-file FILE] [--lf] [--quiet]
+  quarrow-cli capacity PICTURE [--seal]
+  quarrow-cli --help | --version
+
+hide      cache le message dans PICTURE et enregistre le résultat dans le
+          fichier BMP OUTPUT, avec &quot;.bmp&quot; ajouté s&apos;il ne finit pas par &quot;.bmp&quot;
+          (quelle que soit la casse). Le message est lu depuis --message-file
+          FILE, ou depuis l&apos;entrée standard quand FILE vaut &quot;-&quot; ou que
+          l&apos;option manque. Il est en UTF-8 ; chaque LF seul est caché comme
+          CR LF, le saut de ligne du programme.
+          --seal chiffre le message avec une clé tirée du mot de passe
+          (Argon2id, XChaCha20-Poly1305) ; un message scellé peut contenir
+          n&apos;importe quel caractère.
+unhide    écrit le message caché dans PICTURE sur la sortie standard, octet
+          par octet, en UTF-8 avec des sauts CR LF (--lf : sauts LF).
+          Un message scellé est ouvert avec le même mot de passe.
+capacity  affiche combien de caractères de message PICTURE peut porter ;
+          avec --seal, combien d&apos;octets UTF-8 un message scellé peut avoir.
+
+Le mot de passe est demandé sans écho quand l&apos;entrée standard est un
+terminal, sinon lu sur la première ligne de --password-file FILE
+(&quot;-&quot; : entrée standard). Il n&apos;est jamais pris sur la ligne de commande.
+Le message et le mot de passe ne peuvent pas venir tous deux de l&apos;entrée
+standard.
+
+--quiet   omet les lignes de succès ; les erreurs restent affichées.
+
+Code de sortie : 0 succès, 1 refusé par une vérification, aucun message
+trouvé ou un message scellé que ce mot de passe n&apos;ouvre pas, 2 mauvaise
+utilisation, 3 un fichier impossible à lire ou à écrire.
+</translation>
     </message>
 </context>
 </TS>

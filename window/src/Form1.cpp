@@ -437,7 +437,6 @@ bool Form1::LoadPictureFile(const QString& path) {
     return false;
   }
   viewport_->SetPicture(std::move(loaded.image));
-  viewport_->SetPicture(std::move(loaded.image));
   unsaved_message_ = false;
   UpdateCapacityLabel();
   return true;

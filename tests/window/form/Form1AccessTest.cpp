@@ -113,6 +113,9 @@ TEST(Form1Access, TabReachesTheCommandsAfterThePasswordAndEachShowsItsFocusMark)
   Activate(t);
   auto* password = t.Find<QWidget>("txtPassword");
   FocusOn(password);
+  // The seal control comes between the password and the commands.
+  QTest::keyClick(password, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), t.Find<QWidget>("chkSeal"));
   for (int i = 0; i < 7; ++i) {
     SCOPED_TRACE(kCaptions[i]);
     QWidget* button = Button(t, i);

@@ -29,7 +29,7 @@ QString Text(Notice notice) { return QString::fromStdString(operations::NoticeTe
 
 // The frame's message in the window's picture, unshifted by password.
 std::string HiddenCodes(window::Form1& form, const QString& password) {
-  codec::PictureSurface& surface = form.Picture1().Surface();
+  codec::PictureSurface& surface = form.Viewport().Surface();
   codec::FrameReader frame(codec::WholeTriples(surface));
   const int key = codec::PasswordKey(password.toStdString());
   for (std::int64_t k = 0; k < codec::WholeTriples(surface) && !frame.Done(); ++k) {
