@@ -1,5 +1,5 @@
 // Hide and UnHide of sealed messages. Each seal and each opening derives a
-// key at the program's own cost (about 0.13 s), so the cases are grouped.
+// key at the program's own cost (about 0.1 s), so the cases are grouped.
 
 #include <cstdint>
 #include <string>

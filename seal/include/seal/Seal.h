@@ -50,7 +50,7 @@ struct KdfCost {
 };
 
 // What Seal uses: libsodium's interactive limits, 2 passes over 64 MiB
-// (about 0.14 s on the project's machines).
+// (0.07 to 0.13 s on the project's machines).
 inline constexpr KdfCost kDefaultCost{2, 64 * 1024};
 
 // The least a seal may ask for: Argon2id's own minimum (one pass, 8 KiB).
