@@ -63,7 +63,10 @@ class SilentDialogs final : public quarrow::window::Dialogs {
     return quarrow::window::UnsavedAnswer::Discard;
   }
   QString OpenFileName(QWidget*, const QString&, const QString&) override { return {}; }
-  QString SaveFileName(QWidget*, const QString&, const QString&) override { return {}; }
+  quarrow::window::SaveChoice SaveFileName(QWidget*, const QString&,
+                                           const std::vector<quarrow::window::SaveFilter>&) override {
+    return {};
+  }
 
  private:
   int& boxes_;

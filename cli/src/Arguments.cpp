@@ -155,11 +155,13 @@ std::string OutputFileName(std::string_view output) {
   if (output.find_first_not_of(' ') == std::string_view::npos) return {};
   std::string name(output);
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  const std::string_view suffix = ".bmp";
-  const bool has_suffix = name.size() >= suffix.size() &&
-                          std::equal(suffix.begin(), suffix.end(), name.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                                     [&lower](char s, char c) { return s == lower(c); });
-  if (!has_suffix) name += suffix;
+  const auto ends_in = [&name, &lower](std::string_view suffix) {
+    return name.size() >= suffix.size() &&
+           std::equal(suffix.begin(), suffix.end(), name.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                      [&lower](char s, char c) { return s == lower(c); });
+  };
+  // A PNG name is written as a PNG under that very name.
+  if (!ends_in(".bmp") && !ends_in(".png")) name += ".bmp";
   return name;
 }
 
@@ -172,8 +174,9 @@ std::string HelpText() {
          "  quarrow-cli capacity PICTURE [--seal]\n"
          "  quarrow-cli --help | --version\n"
          "\n"
-         "hide      hides the message in PICTURE and saves the result as a BMP file,\n"
-         "          OUTPUT with \".bmp\" added unless it ends in \".bmp\" (any case).\n"
+         "hide      hides the message in PICTURE and saves the result as OUTPUT: a PNG\n"
+         "          file when OUTPUT ends in \".png\" (any case), else a BMP file with\n"
+         "          \".bmp\" added unless it ends in \".bmp\" (any case).\n"
          "          The message is read from --message-file FILE, or from standard\n"
          "          input when FILE is \"-\" or the option is left out. It is UTF-8;\n"
          "          each lone LF is hidden as CR LF, the program's line break.\n"

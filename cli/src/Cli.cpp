@@ -201,8 +201,10 @@ int Run(const std::vector<std::string>& words) {
   if (const ExitStatus status = services.Status(); status != ExitStatus::Success) return Code(status);
 
   if (a.verb == Verb::Hide) {
-    if (pictures::SavePicture(picture, output_path) != pictures::SaveError::None) {
-      reporter.Error(pictures::SaveErrorText());
+    if (const pictures::SaveResult saved =
+            pictures::SavePicture(picture, output_path, pictures::SaveTypeForName(output_path));
+        !saved.ok()) {
+      reporter.Error(pictures::SaveErrorText(saved));
       return Code(ExitStatus::FileError);
     }
     services.ReportSuccesses();

@@ -7,15 +7,11 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
-#include <QRandomGenerator>
-#include <QSaveFile>
 #include <QtEndian>
 #include <memory>
 #include <optional>
 
 #ifdef Q_OS_UNIX
-#include <climits>
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -240,134 +236,6 @@ LoadedPicture LoadPicture(const QByteArray& native_path) {
   }
 }
 
-#ifdef Q_OS_UNIX
-namespace {
-
-// Where a save to name writes: a link at the name is followed, link by link
-// up to 128 deep, to the file it names, so the link stays and its target is
-// replaced (or created when missing).
-QByteArray SaveTarget(const QByteArray& name) {
-  QByteArray target = name;
-  for (int depth = 0; depth < 128; ++depth) {
-    struct stat st {};
-    if (::lstat(target.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
-    QByteArray link(static_cast<qsizetype>(st.st_size > 0 ? st.st_size : PATH_MAX), Qt::Uninitialized);
-    const ssize_t n = ::readlink(target.constData(), link.data(), static_cast<std::size_t>(link.size()));
-    if (n <= 0) return target;
-    link.truncate(static_cast<qsizetype>(n));
-    if (!link.startsWith('/')) link.prepend(target.left(target.lastIndexOf('/') + 1));
-    target = link;
-  }
-  return name;
-}
-
-// A new file beside target, named after it, that is removed when this goes
-// unless it was renamed over the target.
-class FileBeside {
- public:
-  FileBeside(const QByteArray& target, mode_t mode) {
-    constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-      name_ = target + '.';
-      for (int i = 0; i < 6; ++i) name_ += kLetters[QRandomGenerator::global()->bounded(int{sizeof kLetters} - 1)];
-      fd_ = ::open(name_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-      if (fd_ < 0 && errno != EEXIST) break;
-    }
-  }
-  ~FileBeside() {
-    if (fd_ < 0) return;
-    ::close(fd_);
-    if (!renamed_) ::unlink(name_.constData());
-  }
-  FileBeside(const FileBeside&) = delete;
-  FileBeside& operator=(const FileBeside&) = delete;
-
-  int fd() const { return fd_; }
-  bool RenameOver(const QByteArray& target) {
-    renamed_ = ::rename(name_.constData(), target.constData()) == 0;
-    return renamed_;
-  }
-
- private:
-  QByteArray name_;
-  int fd_ = -1;
-  bool renamed_ = false;
-};
-
-}  // namespace
-#endif
-
-SaveError SavePicture(const QImage& image, const QString& path) { return SavePicture(image, QFile::encodeName(path)); }
-
-SaveError SavePicture(const QImage& image, const QByteArray& native_path) {
-  if (image.isNull() || native_path.isEmpty() || native_path.contains('\0')) return SaveError::CannotWrite;
-  const QImage source =
-      image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
-
-#ifdef Q_OS_UNIX
-  {
-    // Written beside the target and renamed over it only when complete, so
-    // until then the old file stays untouched. The names stay bytes all the
-    // way to the system calls.
-    const QByteArray target = SaveTarget(native_path);
-    struct stat existing {};
-    const bool exists = ::stat(target.constData(), &existing) == 0;
-    if (exists && (S_ISDIR(existing.st_mode) || ::access(target.constData(), W_OK) != 0)) {
-      return SaveError::CannotWrite;
-    }
-    // A replaced file keeps its permissions; until they are set, nobody
-    // else may open the new one.
-    FileBeside temporary(target, exists ? 0600 : 0666);
-    if (temporary.fd() < 0) return SaveError::CannotWrite;
-    QFile file;
-    if (!file.open(temporary.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) return SaveError::CannotWrite;
-    QImageWriter writer(&file, "bmp");
-    if (!writer.write(source)) return SaveError::CannotWrite;
-    // On a full disk the data may still sit in the buffer.
-    if (!file.flush() || file.error() != QFileDevice::NoError) return SaveError::CannotWrite;
-    file.close();
-    if (::fsync(temporary.fd()) != 0 && errno != EINVAL) return SaveError::CannotWrite;
-    // Kept as before where the system allows; else the new file stays 0600.
-    if (exists) (void)::fchmod(temporary.fd(), existing.st_mode & 0777);
-    if (!temporary.RenameOver(target)) return SaveError::CannotWrite;
-  }
-#else
-  {
-    // Until commit() the old file stays untouched; an uncommitted QSaveFile
-    // removes its temporary file when it goes.
-    QSaveFile file(QFile::decodeName(native_path));
-    if (!file.open(QIODevice::WriteOnly)) return SaveError::CannotWrite;
-    QImageWriter writer(&file, "bmp");
-    if (!writer.write(source)) {
-      file.cancelWriting();
-      return SaveError::CannotWrite;
-    }
-    // On a full disk the data may still sit in the buffer; commit() could
-    // then succeed and leave a short file.
-    if (!file.flush() || file.error() != QFileDevice::NoError) {
-      file.cancelWriting();
-      return SaveError::CannotWrite;
-    }
-    if (!file.commit()) return SaveError::CannotWrite;
-  }
-#endif
-
-  QFile saved;
-  if (!OpenRegularFile(native_path, saved)) return SaveError::VerifyFailed;
-  return BmpFileMatches(saved, source) ? SaveError::None : SaveError::VerifyFailed;
-}
-
-QString BmpSavePath(const QString& dialog_name) {
-  qsizetype first = 0;
-  qsizetype end = dialog_name.size();
-  while (first < end && dialog_name[first] == QLatin1Char(' ')) ++first;
-  while (end > first && dialog_name[end - 1] == QLatin1Char(' ')) --end;
-  QString path = dialog_name.mid(first, end - first);
-  if (path.isEmpty()) return QString();
-  if (path.right(4).toLower() != QLatin1String(".bmp")) path += QLatin1String(".bmp");
-  return path;
-}
-
 // The texts in the user's language (translation context "PictureFiles").
 std::string LoadErrorText(const LoadedPicture& failed) {
   QString text = QCoreApplication::translate("PictureFiles", "Sorry ! There was an error in loading the picture.") +
@@ -380,10 +248,6 @@ std::string LoadErrorText(const LoadedPicture& failed) {
     text += QCoreApplication::translate("PictureFiles", "Check again that it is a valid picture file !");
   }
   return ToUtf8(text);
-}
-
-std::string SaveErrorText() {
-  return ToUtf8(QCoreApplication::translate("PictureFiles", "Sorry ! There was an error in saving the picture."));
 }
 
 std::string SavedText(const QString& path) {

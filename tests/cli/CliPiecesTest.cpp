@@ -136,6 +136,12 @@ TEST(CliArguments, OutputNameKeepsEveryByteAndGetsItsSuffix) {
       {"dir/.bmp", "dir/.bmp"},
       {"bmp", "bmp.bmp"},
       {"e\x1b[31m", "e\x1b[31m.bmp"},
+      {"out.png", "out.png"},  // written as a PNG
+      {"OUT.PnG", "OUT.PnG"},
+      {"x\xff.png", "x\xff.png"},
+      {"png", "png.bmp"},
+      {"photo.jpg", "photo.jpg.bmp"},
+      {"trail.png ", "trail.png .bmp"},
       {"", ""},
       {"   ", ""},
   };

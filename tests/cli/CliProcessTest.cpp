@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -532,8 +533,14 @@ TEST_F(CliProcess, FilesThatCannotBeReadOrWrittenAreStatus3) {
   EXPECT_EQ(full.readAllStandardError().count('\n'), 1);
   QFile::remove(Path("hidden.bmp"));
 
-  const Result unwritable = RunCli(cases[3]);
-  EXPECT_TRUE(Str(unwritable.err).ends_with(Line(pictures::SaveErrorText()))) << Str(unwritable.err);
+  // Each save failure with its cause.
+  const Result no_folder = RunCli(cases[3]);
+  EXPECT_TRUE(Str(no_folder.err).ends_with(Line(pictures::SaveErrorText({pictures::SaveError::CannotWrite, ENOENT}))))
+      << Str(no_folder.err);
+  EXPECT_TRUE(Str(no_folder.err).ends_with(" Reason : No such file or directory.\n")) << Str(no_folder.err);
+  const Result unwritable = RunCli(cases[4]);
+  EXPECT_TRUE(Str(unwritable.err).ends_with(Line(pictures::SaveErrorText({pictures::SaveError::NotARegularFile}))))
+      << Str(unwritable.err);
   EXPECT_TRUE(QFileInfo(Path("folder.bmp")).isDir());
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList({"cover.bmp", "m.txt", "password.txt"}));

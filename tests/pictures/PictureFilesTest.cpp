@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "PictureFixtures.h"
+#include "SavePrinting.h"
 #include "codec/Carrier.h"
 #include "codec/Frame.h"
 #include "pictures/PictureFiles.h"
@@ -409,7 +410,7 @@ TEST(BmpSavePathTest, TrimsSpacesAndMakesTheNameEndInBmp) {
 TEST(PictureTextsTest, NameTheSavedPath) {
   EXPECT_EQ(SavedText(QStringLiteral("/tmp/d\u00e9j\u00e0/x.bmp")),
             "The picture has been saved successfully to /tmp/d\xc3\xa9j\xc3\xa0/x.bmp .");
-  EXPECT_EQ(SaveErrorText(), "Sorry ! There was an error in saving the picture.");
+  EXPECT_EQ(SaveErrorText({SaveError::CannotWrite}), "Sorry ! There was an error in saving the picture.");
 }
 
 TEST_F(PictureFilesTest, SavedBmpReadsBackEveryChannelExactly) {
@@ -475,15 +476,17 @@ TEST_F(PictureFilesTest, SaveThatCannotWriteLeavesTheFolderAsItWas) {
   struct Case {
     const char* name;
     QString path;
+    SaveResult expected;
   };
   const Case cases[] = {
-      {"missing folder", Path("no/such/folder/p.bmp")},
-      {"name is a folder", Path("x.bmp")},
-      {"empty name", QString()},
+      {"missing folder", Path("no/such/folder/p.bmp"), {SaveError::CannotWrite, ENOENT}},
+      {"name is a folder", Path("x.bmp"), {SaveError::NotARegularFile}},
+      {"name inside a file", Path("keep.bmp/p.bmp"), {SaveError::CannotWrite, ENOTDIR}},
+      {"empty name", QString(), {SaveError::CannotWrite, ENOENT}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(SavePicture(NoiseImage(9, 9, 13), c.path), SaveError::CannotWrite);
+    EXPECT_EQ(SavePicture(NoiseImage(9, 9, 13), c.path), c.expected);
     EXPECT_EQ(Entries(), before) << "a file was left behind";
     EXPECT_TRUE(QFileInfo(Path("x.bmp")).isDir());
     EXPECT_EQ(ReadAll(Path("keep.bmp")), QByteArray("keep me"));

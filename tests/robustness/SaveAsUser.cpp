@@ -1,27 +1,48 @@
-// Saves a picture as another user, for the tests of folders that refuse
-// writes: root ignores file permissions, so a test running as root has the
+// Saves a picture as another user, for the save tests that depend on who
+// saves: root ignores file permissions, so a test running as root has the
 // save made by this process after it has given up root.
 //
-// Usage: robustness_save_as_user UID PATH SEED
-// Saves a 64 x 48 noise picture made from SEED to PATH with SavePicture.
-// When run as root it first becomes UID (user and group) for good.
-// Exit status: 0 saved, 1 cannot write, 2 verify failed, 64 wrong usage,
-// 65 root could not be given up.
+// Usage: robustness_save_as_user UID PATH SEED [OPTION...]
+// Saves the 64 x 48 noise picture NoiseImage(64, 48, SEED) of the test kit
+// to PATH. When run as root and UID is not 0 it first becomes UID (user and
+// group) for good. Options:
+//   --png             save as PNG (else BMP)
+//   --umask=OCTAL     set this umask first
+//   --no-proc         hide /proc first, in a mount namespace of its own
+//                     (root only): the save must do without unnamed files
+//   --fail-check      save through SafeReplace with a read-back check that
+//                     always fails
+//   --stop-mid-write  start the save, write half the file, print "writing"
+//                     on standard output and wait to be killed
+// Exit status: 0 saved, 1 cannot write, 2 verify failed, 3 not a regular
+// file, 4 unsafe link, 64 wrong usage, 65 root could not be given up,
+// 66 /proc could not be hidden.
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
+#include <QImageWriter>
+#include <QIODevice>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <grp.h>
 #include <random>
+#include <sched.h>
+#include <string>
+#include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include "pictures/PictureFiles.h"
+#include "pictures/SafeReplace.h"
+#include "pictures/SavePicture.h"
 
 namespace {
 
+using quarrow::pictures::SaveError;
+
 bool BecomeUser(uid_t uid) {
-  if (::getuid() != 0) return true;
+  if (::getuid() != 0 || uid == 0) return true;
   if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) return false;
   // Root must be gone for good, or the test proves nothing.
   if (::setuid(0) == 0 || ::geteuid() == 0) return false;
@@ -31,12 +52,73 @@ bool BecomeUser(uid_t uid) {
   return true;
 }
 
+// An empty /proc in a mount namespace of this process alone.
+bool HideProc() {
+  return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("tmpfs", "/proc", "tmpfs", 0, "size=16k") == 0;
+}
+
+// Kept in step with quarrow::testing::NoiseImage.
+QImage Noise(unsigned seed) {
+  QImage picture(64, 48, QImage::Format_RGB32);
+  std::mt19937 random(seed);
+  for (int y = 0; y < picture.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    for (int x = 0; x < picture.width(); ++x) row[x] = 0xFF000000u | (random() & 0xFFFFFFu);
+  }
+  return picture;
+}
+
+QByteArray Bmp(const QImage& picture) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter(&buffer, "bmp").write(picture);
+  return bytes;
+}
+
+int Status(SaveError error) {
+  switch (error) {
+    case SaveError::None: return 0;
+    case SaveError::CannotWrite: return 1;
+    case SaveError::VerifyFailed: return 2;
+    case SaveError::NotARegularFile: return 3;
+    case SaveError::UnsafeLink: return 4;
+  }
+  return 5;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s UID PATH SEED\n", argv[0]);
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s UID PATH SEED [OPTION...]\n", argv[0]);
     return 64;
+  }
+  bool png = false;
+  bool no_proc = false;
+  bool fail_check = false;
+  bool stop_mid_write = false;
+  for (int i = 4; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "--png") {
+      png = true;
+    } else if (option.rfind("--umask=", 0) == 0) {
+      ::umask(static_cast<mode_t>(std::strtoul(option.c_str() + 8, nullptr, 8)));
+    } else if (option == "--no-proc") {
+      no_proc = true;
+    } else if (option == "--fail-check") {
+      fail_check = true;
+    } else if (option == "--stop-mid-write") {
+      stop_mid_write = true;
+    } else {
+      std::fprintf(stderr, "unknown option %s\n", argv[i]);
+      return 64;
+    }
+  }
+  if (no_proc && !HideProc()) {
+    std::perror("hiding /proc");
+    return 66;
   }
   if (!BecomeUser(static_cast<uid_t>(std::strtoul(argv[1], nullptr, 10)))) {
     std::perror("giving up root");
@@ -44,19 +126,21 @@ int main(int argc, char** argv) {
   }
   QCoreApplication app(argc, argv);
 
-  QImage picture(64, 48, QImage::Format_RGB32);
-  std::mt19937 random(static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)));
-  for (int y = 0; y < picture.height(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
-    for (int x = 0; x < picture.width(); ++x) row[x] = 0xFF000000u | (random() & 0xFFFFFFu);
+  const QImage picture = Noise(static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)));
+  const QByteArray path(argv[2]);  // the name as bytes, exactly
+  if (!fail_check && !stop_mid_write) {
+    return Status(quarrow::pictures::SavePicture(picture, path,
+                                                 png ? quarrow::pictures::SaveType::Png : quarrow::pictures::SaveType::Bmp)
+                      .error);
   }
-  switch (quarrow::pictures::SavePicture(picture, QString::fromLocal8Bit(argv[2]))) {
-    case quarrow::pictures::SaveError::None:
-      return 0;
-    case quarrow::pictures::SaveError::CannotWrite:
-      return 1;
-    case quarrow::pictures::SaveError::VerifyFailed:
-      return 2;
-  }
-  return 3;
+  const QByteArray bytes = Bmp(picture);
+  const auto write = [&](QIODevice& out) {
+    if (!stop_mid_write) return out.write(bytes) == bytes.size();
+    const qint64 half = bytes.size() / 2;
+    if (out.write(bytes.constData(), half) != half) return false;
+    std::fputs("writing\n", stdout);
+    std::fflush(stdout);
+    for (;;) ::pause();
+  };
+  return Status(quarrow::pictures::SafeReplace(path, write, [](QIODevice&) { return false; }).error);
 }

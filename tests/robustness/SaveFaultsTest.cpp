@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "PictureFixtures.h"
+#include "SavePrinting.h"
 #include "pictures/PictureFiles.h"
 
 namespace quarrow::pictures {

@@ -152,6 +152,10 @@
         <translation>Bilder</translation>
     </message>
     <message>
+        <source>PNG pictures</source>
+        <translation>PNG-Bilder</translation>
+    </message>
+    <message>
         <source>Save the Picture As :</source>
         <translation>Bild speichern unter :</translation>
     </message>
@@ -260,6 +264,22 @@ Das Programm wird jetzt beendet !</translation>
     <message>
         <source>The picture has been saved successfully to %1 .</source>
         <translation>Das Bild wurde erfolgreich gespeichert unter %1 .</translation>
+    </message>
+    <message>
+        <source>The name is not a regular file</source>
+        <translation>Der Name ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>The name is a link that another user made in a shared folder</source>
+        <translation>Der Name ist eine Verknüpfung, die ein anderer Benutzer in einem gemeinsamen Ordner angelegt hat</translation>
+    </message>
+    <message>
+        <source>The file written does not read back as the picture</source>
+        <translation>Die geschriebene Datei ergibt beim Zurücklesen nicht das Bild</translation>
+    </message>
+    <message>
+        <source>Reason : %1.</source>
+        <translation>Grund : %1.</translation>
     </message>
 </context>
 <context>
@@ -424,8 +444,9 @@ Das Programm wird jetzt beendet !</translation>
   quarrow-cli capacity PICTURE [--seal]
   quarrow-cli --help | --version
 
-hide      hides the message in PICTURE and saves the result as a BMP file,
-          OUTPUT with &quot;.bmp&quot; added unless it ends in &quot;.bmp&quot; (any case).
+hide      hides the message in PICTURE and saves the result as OUTPUT: a PNG
+          file when OUTPUT ends in &quot;.png&quot; (any case), else a BMP file with
+          &quot;.bmp&quot; added unless it ends in &quot;.bmp&quot; (any case).
           The message is read from --message-file FILE, or from standard
           input when FILE is &quot;-&quot; or the option is left out. It is UTF-8;
           each lone LF is hidden as CR LF, the program&apos;s line break.
@@ -457,8 +478,9 @@ cannot be read or written.
   quarrow-cli --help | --version
 
 hide      versteckt die Nachricht in PICTURE und speichert das Ergebnis als
-          BMP-Datei OUTPUT, mit angehängtem &quot;.bmp&quot;, wenn es nicht auf &quot;.bmp&quot;
-          endet (gleich in welcher Schreibung). Die Nachricht kommt aus
+          OUTPUT: als PNG-Datei, wenn OUTPUT auf &quot;.png&quot; endet (gleich in
+          welcher Schreibung), sonst als BMP-Datei, mit angehängtem &quot;.bmp&quot;,
+          wenn es nicht auf &quot;.bmp&quot; endet. Die Nachricht kommt aus
           --message-file FILE, oder aus der Standardeingabe, wenn FILE &quot;-&quot; ist
           oder die Option fehlt. Sie ist UTF-8; jedes einzelne LF wird als
           CR LF versteckt, der Zeilenumbruch des Programms.

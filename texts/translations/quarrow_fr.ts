@@ -152,6 +152,10 @@
         <translation>Images</translation>
     </message>
     <message>
+        <source>PNG pictures</source>
+        <translation>Images PNG</translation>
+    </message>
+    <message>
         <source>Save the Picture As :</source>
         <translation>Enregistrer l&apos;image sous :</translation>
     </message>
@@ -260,6 +264,22 @@ Le programme va maintenant se fermer !</translation>
     <message>
         <source>The picture has been saved successfully to %1 .</source>
         <translation>L&apos;image a été enregistrée avec succès dans %1 .</translation>
+    </message>
+    <message>
+        <source>The name is not a regular file</source>
+        <translation>Le nom n&apos;est pas un fichier ordinaire</translation>
+    </message>
+    <message>
+        <source>The name is a link that another user made in a shared folder</source>
+        <translation>Le nom est un lien qu&apos;un autre utilisateur a créé dans un dossier partagé</translation>
+    </message>
+    <message>
+        <source>The file written does not read back as the picture</source>
+        <translation>Le fichier écrit ne se relit pas comme l&apos;image</translation>
+    </message>
+    <message>
+        <source>Reason : %1.</source>
+        <translation>Raison : %1.</translation>
     </message>
 </context>
 <context>
@@ -424,8 +444,9 @@ Le programme va maintenant se fermer !</translation>
   quarrow-cli capacity PICTURE [--seal]
   quarrow-cli --help | --version
 
-hide      hides the message in PICTURE and saves the result as a BMP file,
-          OUTPUT with &quot;.bmp&quot; added unless it ends in &quot;.bmp&quot; (any case).
+hide      hides the message in PICTURE and saves the result as OUTPUT: a PNG
+          file when OUTPUT ends in &quot;.png&quot; (any case), else a BMP file with
+          &quot;.bmp&quot; added unless it ends in &quot;.bmp&quot; (any case).
           The message is read from --message-file FILE, or from standard
           input when FILE is &quot;-&quot; or the option is left out. It is UTF-8;
           each lone LF is hidden as CR LF, the program&apos;s line break.
@@ -456,9 +477,10 @@ cannot be read or written.
   quarrow-cli capacity PICTURE [--seal]
   quarrow-cli --help | --version
 
-hide      cache le message dans PICTURE et enregistre le résultat dans le
-          fichier BMP OUTPUT, avec &quot;.bmp&quot; ajouté s&apos;il ne finit pas par &quot;.bmp&quot;
-          (quelle que soit la casse). Le message est lu depuis --message-file
+hide      cache le message dans PICTURE et enregistre le résultat dans
+          OUTPUT : un fichier PNG quand OUTPUT finit par &quot;.png&quot; (quelle que
+          soit la casse), sinon un fichier BMP, avec &quot;.bmp&quot; ajouté s&apos;il ne
+          finit pas par &quot;.bmp&quot;. Le message est lu depuis --message-file
           FILE, ou depuis l&apos;entrée standard quand FILE vaut &quot;-&quot; ou que
           l&apos;option manque. Il est en UTF-8 ; chaque LF seul est caché comme
           CR LF, le saut de ligne du programme.

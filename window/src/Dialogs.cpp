@@ -1,5 +1,6 @@
 #include "window/Dialogs.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -12,11 +13,10 @@ namespace quarrow::window {
 
 namespace {
 
-QString AskForFile(QWidget* parent, const QString& name, const QString& title, const QString& filter,
-                   QFileDialog::AcceptMode mode, QString& last) {
-  QFileDialog dialog(parent, title, QString(), filter);
+// The same dialog on every desktop, and one that tests can drive; it opens
+// where the last answer was.
+void Prepare(QFileDialog& dialog, const QString& name, QFileDialog::AcceptMode mode, const QString& last) {
   dialog.setObjectName(name);
-  // The same dialog on every desktop, and one that tests can drive.
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(mode);
   dialog.setFileMode(QFileDialog::AnyFile);
@@ -25,11 +25,6 @@ QString AskForFile(QWidget* parent, const QString& name, const QString& title, c
     dialog.setDirectory(info.absolutePath());
     dialog.selectFile(info.fileName());
   }
-  if (dialog.exec() != QDialog::Accepted) return {};
-  const QStringList chosen = dialog.selectedFiles();
-  if (chosen.isEmpty() || chosen.first().isEmpty()) return {};
-  last = chosen.first();
-  return last;
 }
 
 // A box that assistive technology announces whole: its title as the name,
@@ -40,6 +35,61 @@ void PrepareBox(QMessageBox& box, const QString& prompt, const QString& title) {
   box.setAccessibleName(title);
   box.setAccessibleDescription(prompt);
 }
+
+// The first chosen file, or the empty string.
+QString Chosen(const QFileDialog& dialog) {
+  const QStringList chosen = dialog.selectedFiles();
+  return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+// A save dialog whose replace question names the file the save will write,
+// suffix included, rather than the name as typed.
+class SaveDialog final : public QFileDialog {
+ public:
+  SaveDialog(QWidget* parent, const QString& title, const std::vector<SaveFilter>& types)
+      : QFileDialog(parent, title), types_(types) {
+    QStringList filters;
+    for (const SaveFilter& t : types_) filters.append(t.filter);
+    setNameFilters(filters);
+    setOption(QFileDialog::DontConfirmOverwrite);
+  }
+
+  pictures::SaveType ChosenType() const {
+    for (const SaveFilter& t : types_) {
+      if (t.filter == selectedNameFilter()) return t.type;
+    }
+    return types_.empty() ? pictures::SaveType::Bmp : types_.front().type;
+  }
+  void SelectType(pictures::SaveType type) {
+    for (const SaveFilter& t : types_) {
+      if (t.type == type) selectNameFilter(t.filter);
+    }
+  }
+  QString FinalName() const { return pictures::SavePath(Chosen(*this), ChosenType()); }
+
+ protected:
+  void accept() override {
+    const QString typed = Chosen(*this);
+    // A folder typed in the box is opened by the dialog itself.
+    if (!typed.isEmpty() && !QFileInfo(typed).isDir()) {
+      const QFileInfo target(FinalName());
+      if (target.exists() || target.isSymLink()) {
+        // Qt's own question, in Qt's own translation (not the program's:
+        // the text is not a literal here, so it is not taken into ours).
+        static constexpr const char* kQtQuestion = "%1 already exists.\nDo you want to replace it?";
+        const QString question = QCoreApplication::translate("QFileDialog", kQtQuestion).arg(target.fileName());
+        QMessageBox box(QMessageBox::Warning, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, this);
+        PrepareBox(box, question, windowTitle());
+        box.setDefaultButton(QMessageBox::No);
+        if (box.exec() != QMessageBox::Yes) return;
+      }
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  std::vector<SaveFilter> types_;
+};
 
 }  // namespace
 
@@ -70,11 +120,22 @@ UnsavedAnswer QtDialogs::AskToSave(QWidget* parent, const QString& prompt, const
 }
 
 QString QtDialogs::OpenFileName(QWidget* parent, const QString& title, const QString& filter) {
-  return AskForFile(parent, QStringLiteral("DialogOpen"), title, filter, QFileDialog::AcceptOpen, last_open_);
+  QFileDialog dialog(parent, title, QString(), filter);
+  Prepare(dialog, QStringLiteral("DialogOpen"), QFileDialog::AcceptOpen, last_open_);
+  if (dialog.exec() != QDialog::Accepted || Chosen(dialog).isEmpty()) return {};
+  last_open_ = Chosen(dialog);
+  return last_open_;
 }
 
-QString QtDialogs::SaveFileName(QWidget* parent, const QString& title, const QString& filter) {
-  return AskForFile(parent, QStringLiteral("DialogSave"), title, filter, QFileDialog::AcceptSave, last_save_);
+SaveChoice QtDialogs::SaveFileName(QWidget* parent, const QString& title, const std::vector<SaveFilter>& types) {
+  SaveDialog dialog(parent, title, types);
+  // The type first: choosing one later rewrites the suffix in the name box.
+  if (!last_save_.isEmpty()) dialog.SelectType(last_save_type_);
+  Prepare(dialog, QStringLiteral("DialogSave"), QFileDialog::AcceptSave, last_save_);
+  if (dialog.exec() != QDialog::Accepted || Chosen(dialog).isEmpty()) return {};
+  last_save_ = Chosen(dialog);
+  last_save_type_ = dialog.ChosenType();
+  return {dialog.FinalName(), last_save_type_};
 }
 
 }  // namespace quarrow::window

@@ -497,20 +497,23 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool Form1::SavePictureAsCommand() {
-  const QString path = pictures::BmpSavePath(dialogs_->SaveFileName(this, SaveDialogTitle(), SaveDialogFilter()));
+  const SaveChoice choice = dialogs_->SaveFileName(
+      this, SaveDialogTitle(),
+      {{SaveDialogFilter(), pictures::SaveType::Bmp}, {SavePngDialogFilter(), pictures::SaveType::Png}});
+  const QString path = pictures::SavePath(choice.path, choice.type);
   if (path.isEmpty()) return false;
-  pictures::SaveError error = pictures::SaveError::CannotWrite;
+  pictures::SaveResult saved{pictures::SaveError::CannotWrite};
   try {
-    error = pictures::SavePicture(viewport_->Image(), path);
+    saved = pictures::SavePicture(viewport_->Image(), path, choice.type);
   } catch (const std::exception&) {
-    error = pictures::SaveError::CannotWrite;
+    saved = {pictures::SaveError::CannotWrite};
   }
-  if (error == pictures::SaveError::None) {
+  if (saved.ok()) {
     unsaved_message_ = false;
     ShowBox(QString::fromStdString(pictures::SavedText(path)), ProductTitle(), BoxIcon::Information);
     return true;
   }
-  ShowBox(QString::fromStdString(pictures::SaveErrorText()), ErrorTitle(), BoxIcon::Critical);
+  ShowBox(QString::fromStdString(pictures::SaveErrorText(saved)), ErrorTitle(), BoxIcon::Critical);
   return false;
 }
 

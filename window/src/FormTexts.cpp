@@ -106,5 +106,8 @@ QString OpenDialogTitle() { return QCoreApplication::translate("Form1", "Select 
 QString OpenDialogFilter() { return QCoreApplication::translate("Form1", "Pictures") + QStringLiteral(" (*)"); }
 QString SaveDialogTitle() { return QCoreApplication::translate("Form1", "Save the Picture As :"); }
 QString SaveDialogFilter() { return QCoreApplication::translate("Form1", "Pictures") + QStringLiteral(" (*.bmp)"); }
+QString SavePngDialogFilter() {
+  return QCoreApplication::translate("Form1", "PNG pictures") + QStringLiteral(" (*.png)");
+}
 
 }  // namespace quarrow::window

@@ -56,7 +56,8 @@ InputPlan PlanInputs(const Arguments& arguments, bool standard_input_is_terminal
 
 // The name hide writes: OUTPUT byte for byte, leading and trailing spaces
 // and bytes that are not UTF-8 included, with ".bmp" added unless its last
-// four bytes are ".bmp" in any case. Empty when OUTPUT is empty or only
+// four bytes are ".bmp" or ".png" in any case (pictures::SaveTypeForName
+// then gives the type). Empty when OUTPUT is empty or only
 // spaces: nothing is to be written (the window refuses such a name too).
 std::string OutputFileName(std::string_view output);
 

@@ -1,5 +1,6 @@
 #pragma once
-// Reading pictures and writing them as BMP, with every failure named.
+// Reading pictures, with every failure named; saving them is in
+// SavePicture.h.
 //
 // File names: a QByteArray is a name exactly as the system holds it (any
 // bytes but NUL). A QString name is turned into bytes as QFile::encodeName
@@ -12,6 +13,8 @@
 #include <QSize>
 #include <QString>
 #include <string>
+
+#include "pictures/SavePicture.h"
 
 class QIODevice;
 
@@ -42,19 +45,6 @@ struct LoadedPicture {
 LoadedPicture LoadPicture(const QByteArray& native_path);
 LoadedPicture LoadPicture(const QString& path);
 
-enum class SaveError {
-  None,
-  CannotWrite,   // the temporary file could not be created or written
-  VerifyFailed,  // the written file does not read back pixel for pixel
-};
-
-// Writes image as a 24-bit BMP atomically: a temporary file in the target
-// folder, renamed into place only when fully written and flushed, then read
-// back and compared on all 8 bits of every channel. On any failure a file
-// that was there before is left as it was, and no temporary file remains.
-SaveError SavePicture(const QImage& image, const QByteArray& native_path);
-SaveError SavePicture(const QImage& image, const QString& path);
-
 // Whether file, read from its start, is a BMP as Qt's writer makes it for an
 // RGB32 picture (an info header of 40 bytes or more, 24 bits a pixel, no
 // compression) holding exactly image's pixels on all 8 bits of every
@@ -62,14 +52,9 @@ SaveError SavePicture(const QImage& image, const QString& path);
 // layout, a short file or one differing pixel gives false.
 bool BmpFileMatches(QIODevice& file, const QImage& image);
 
-// The save dialog's name trimmed of leading and trailing spaces, with ".bmp"
-// appended unless its last four characters are ".bmp" in any case. A blank
-// name gives the empty string: nothing is to be written.
-QString BmpSavePath(const QString& dialog_name);
-
-// The box texts (UTF-8, CR LF line breaks) for a failed load or save.
+// The box texts (UTF-8, CR LF line breaks) for a failed load and a done
+// save; SaveErrorText is in SavePicture.h.
 std::string LoadErrorText(const LoadedPicture& failed);
-std::string SaveErrorText();
 std::string SavedText(const QString& path);
 // The name's bytes as they are, which need not be UTF-8: a terminal shows
 // them escaped.

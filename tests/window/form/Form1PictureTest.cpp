@@ -12,6 +12,8 @@
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 
 #include "FormTestSupport.h"
 #include "ModalCloser.h"
@@ -141,12 +143,12 @@ TEST_F(Form1Files, ALoadErrorKeepsThePreviousPictureBarsAndLabel) {
 TEST_F(Form1Files, ACancelledOrBlankSaveWritesNothing) {
   auto record = std::make_shared<ScriptedDialogs::Record>();
   FormUnderTest t(record);
-  record->save_answers = {QString(), QStringLiteral("   ")};
+  record->save_answers = {{QString()}, {QStringLiteral("   ")}};
   t.ClickStrip(3);
   t.ClickStrip(3);
   ASSERT_EQ(record->saved.size(), 2u);
   EXPECT_EQ(record->saved[0].title, "Save the Picture As :");
-  EXPECT_EQ(record->saved[0].filter, "Pictures (*.bmp)");
+  EXPECT_EQ(record->saved[0].filter, "Pictures (*.bmp);;PNG pictures (*.png)");
   EXPECT_TRUE(record->boxes.empty());
   EXPECT_TRUE(Files().isEmpty());
 }
@@ -154,10 +156,12 @@ TEST_F(Form1Files, ACancelledOrBlankSaveWritesNothing) {
 TEST_F(Form1Files, ASaveThatCannotBeWrittenIsReported) {
   auto record = std::make_shared<ScriptedDialogs::Record>();
   FormUnderTest t(record);
-  record->save_answers = {Path("no-such-folder/out")};
+  record->save_answers = {{Path("no-such-folder/out")}};
   t.ClickStrip(3);
   ASSERT_EQ(record->boxes.size(), 1u);
-  EXPECT_EQ(record->boxes[0].prompt, "Sorry ! There was an error in saving the picture.");
+  // With the system's own words for the cause.
+  EXPECT_EQ(record->boxes[0].prompt,
+            "Sorry ! There was an error in saving the picture.\r\nReason : " + QString::fromLocal8Bit(std::strerror(ENOENT)) + ".");
   EXPECT_EQ(record->boxes[0].title, "Error !");
   EXPECT_EQ(record->boxes[0].icon, BoxIcon::Critical);
 }
@@ -187,7 +191,7 @@ TEST_F(Form1Files, LoadHideSaveLoadUnhideGivesTheSameMessage) {
   t.Type("txtPassword", QStringLiteral("key"));
   t.Type("txtMessage", kTyped);
   t.ClickStrip(0);
-  record->save_answers = {Path("secret")};
+  record->save_answers = {{Path("secret")}};
   t.ClickStrip(3);
   ASSERT_EQ(record->boxes.size(), 2u);
   EXPECT_EQ(record->boxes[0].prompt, kHidden);

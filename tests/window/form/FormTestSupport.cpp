@@ -36,10 +36,13 @@ QString ScriptedDialogs::OpenFileName(QWidget*, const QString& title, const QStr
   return answer;
 }
 
-QString ScriptedDialogs::SaveFileName(QWidget*, const QString& title, const QString& filter) {
-  record_->saved.push_back({title, filter});
+window::SaveChoice ScriptedDialogs::SaveFileName(QWidget*, const QString& title,
+                                                 const std::vector<window::SaveFilter>& types) {
+  QStringList filters;
+  for (const window::SaveFilter& t : types) filters.append(t.filter);
+  record_->saved.push_back({title, filters.join(QStringLiteral(";;"))});
   if (record_->save_answers.empty()) return {};
-  QString answer = record_->save_answers.front();
+  window::SaveChoice answer = record_->save_answers.front();
   record_->save_answers.pop_front();
   return answer;
 }

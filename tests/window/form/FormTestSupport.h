@@ -21,7 +21,7 @@ namespace quarrow::testing {
 
 struct AskedDialog {
   QString title;
-  QString filter;
+  QString filter;  // the save dialog's types as QFileDialog takes them: "A (*.a);;B (*.b)"
 };
 
 struct ShownBox {
@@ -31,14 +31,15 @@ struct ShownBox {
 };
 
 // Answers the file dialogs and the unsaved-picture question from scripts (an
-// empty script answers "cancel")
+// empty script answers "cancel"; the save answers are given as typed, without
+// the replace question)
 // and records every box; with real_boxes the boxes are also shown as real
 // QMessageBoxes (for a ModalCloser to close).
 class ScriptedDialogs final : public window::Dialogs {
  public:
   struct Record {
     std::deque<QString> open_answers;
-    std::deque<QString> save_answers;
+    std::deque<window::SaveChoice> save_answers;
     std::deque<window::UnsavedAnswer> unsaved_answers;
     std::vector<ShownBox> questions;  // the unsaved-picture questions asked
     std::vector<AskedDialog> opened;
@@ -51,7 +52,8 @@ class ScriptedDialogs final : public window::Dialogs {
   void ShowMessage(QWidget* parent, const QString& prompt, const QString& title, operations::BoxIcon icon) override;
   window::UnsavedAnswer AskToSave(QWidget* parent, const QString& prompt, const QString& title) override;
   QString OpenFileName(QWidget* parent, const QString& title, const QString& filter) override;
-  QString SaveFileName(QWidget* parent, const QString& title, const QString& filter) override;
+  window::SaveChoice SaveFileName(QWidget* parent, const QString& title,
+                                  const std::vector<window::SaveFilter>& types) override;
 
  private:
   std::shared_ptr<Record> record_;

@@ -5,8 +5,10 @@
 // is the real thing.
 
 #include <QString>
+#include <vector>
 
 #include "operations/WindowServices.h"
+#include "pictures/SavePicture.h"
 
 class QWidget;
 
@@ -14,6 +16,20 @@ namespace quarrow::window {
 
 // The answers to the unsaved-picture question.
 enum class UnsavedAnswer { Save, Discard, Cancel };
+
+// One type the save dialog offers: its filter in QFileDialog's form, e.g.
+// "Pictures (*.bmp)", and the type a save under it writes.
+struct SaveFilter {
+  QString filter;
+  pictures::SaveType type;
+};
+
+// What the save dialog gave: the name (empty when the user cancelled) and
+// the type chosen with it.
+struct SaveChoice {
+  QString path;
+  pictures::SaveType type = pictures::SaveType::Bmp;
+};
 
 class Dialogs {
  public:
@@ -26,29 +42,34 @@ class Dialogs {
   // A modal question with Save, Discard and Cancel and the question icon;
   // closing it any other way (Escape, its close box) answers Cancel.
   virtual UnsavedAnswer AskToSave(QWidget* parent, const QString& prompt, const QString& title) = 0;
-  // The open and save dialogs, modal. Each gives the chosen file's path, or
-  // the empty string when the user cancels. filter is in QFileDialog's form,
-  // e.g. "Pictures (*)".
+  // The open dialog, modal: the chosen file's path, or the empty string when
+  // the user cancels. filter is in QFileDialog's form, e.g. "Pictures (*)".
   virtual QString OpenFileName(QWidget* parent, const QString& title, const QString& filter) = 0;
-  virtual QString SaveFileName(QWidget* parent, const QString& title, const QString& filter) = 0;
+  // The save dialog, modal, offering types in their order; the first is the
+  // default. The real one asks before replacing an existing file under the
+  // name the save will write (pictures::SavePath of the chosen name and
+  // type) and gives that name.
+  virtual SaveChoice SaveFileName(QWidget* parent, const QString& title, const std::vector<SaveFilter>& types) = 0;
 };
 
 // QMessageBox, and non-native QFileDialogs (object names "DialogOpen" and
 // "DialogSave"). Each file dialog opens at the folder and file name last
-// chosen in it; a cancel leaves that memory as it was. A box is named by its
-// title and described by its text for assistive technology, and its buttons
-// carry the window's own (translated) captions.
+// chosen in it, the save dialog with the type last chosen too; a cancel
+// leaves that memory as it was. A box is named by its title and described by
+// its text for assistive technology, and its buttons carry the window's own
+// (translated) captions.
 class QtDialogs final : public Dialogs {
  public:
   void ShowMessage(QWidget* parent, const QString& prompt, const QString& title,
                    operations::BoxIcon icon) override;
   UnsavedAnswer AskToSave(QWidget* parent, const QString& prompt, const QString& title) override;
   QString OpenFileName(QWidget* parent, const QString& title, const QString& filter) override;
-  QString SaveFileName(QWidget* parent, const QString& title, const QString& filter) override;
+  SaveChoice SaveFileName(QWidget* parent, const QString& title, const std::vector<SaveFilter>& types) override;
 
  private:
   QString last_open_;
   QString last_save_;
+  pictures::SaveType last_save_type_ = pictures::SaveType::Bmp;
 };
 
 }  // namespace quarrow::window

@@ -59,6 +59,7 @@ QString SealControlName();
 QString OpenDialogTitle();
 QString OpenDialogFilter();
 QString SaveDialogTitle();
-QString SaveDialogFilter();
+QString SaveDialogFilter();     // the first type offered, BMP
+QString SavePngDialogFilter();  // the second, PNG
 
 }  // namespace quarrow::window

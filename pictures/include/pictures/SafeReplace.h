@@ -1,0 +1,51 @@
+#pragma once
+// The file half of a save: puts new content under a name atomically, and only
+// after it has been flushed to the disk and checked. Linux (POSIX calls, with
+// O_TMPFILE where the kernel and the file system offer it).
+
+#include <QByteArray>
+#include <functional>
+
+#include "pictures/SavePicture.h"
+
+class QIODevice;
+
+namespace quarrow::pictures {
+
+// Writes the new file's content from its start; false when it could not
+// (a device error is then taken from the device).
+using ContentWriter = std::function<bool(QIODevice& out)>;
+// Reads the written file from its start; true when it holds what was meant.
+using ContentCheck = std::function<bool(QIODevice& in)>;
+
+// Replaces (or creates) the file named native_path (its bytes exactly, no
+// NUL) with what write puts out:
+// 1. The name is resolved one component at a time. A link is followed only
+//    where Linux's fs.protected_symlinks rule allows it, whatever the
+//    system's own setting: the link is the user's, or its folder is not both
+//    sticky and world-writable, or the folder's owner owns the link;
+//    otherwise UnsafeLink. At most 40 links (ELOOP).
+// 2. The name must be a regular file this user may write, or a new name in
+//    an existing folder; anything else gives NotARegularFile (the thing
+//    itself is never opened) or CannotWrite with the errno.
+// 3. The content goes into a temporary file in that folder: an unnamed one
+//    (O_TMPFILE) where the system offers it and /proc can name it later, so
+//    that a kill leaves nothing; otherwise "NAME.quarrow-unfinished-XXXXXX",
+//    private to the user while it is written.
+// 4. It is given the mode of the file it replaces, exactly, and its owner and
+//    group where permitted (a set-user or set-group bit is kept only with the
+//    owner or group it belongs to); a new file gets the mode a plain create
+//    would give (0666 less the umask).
+// 5. It is flushed to the disk (fsync), then check reads it back from the
+//    descriptor this process holds, whatever its mode says.
+// 6. Only then is it renamed over the name (or linked under a new name), and
+//    the folder is flushed.
+// Any failure leaves the old file as it was, same bytes and inode, and
+// removes the temporary file. cause carries the errno of the failing call.
+SaveResult SafeReplace(const QByteArray& native_path, const ContentWriter& write, const ContentCheck& check);
+
+// The part every temporary file's name carries after the name it will
+// replace, so that a user who finds one left by a killed save knows it.
+inline constexpr const char* kUnfinishedMark = ".quarrow-unfinished-";
+
+}  // namespace quarrow::pictures
