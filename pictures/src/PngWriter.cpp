@@ -104,8 +104,13 @@ bool PngFileMatches(QIODevice& in, const QImage& image) {
       if (rgb[0] != qRed(pixel[x]) || rgb[1] != qGreen(pixel[x]) || rgb[2] != qBlue(pixel[x])) return false;
     }
   }
-  // The chunks after the pixels, up to the end chunk, and nothing beyond.
-  return spng_decode_chunks(ctx.get()) == 0 && in.atEnd();
+  // The chunks after the pixels, then the end chunk as the file's last
+  // bytes. The decoder reads the end chunk only in part, so it is checked
+  // here whole.
+  static constexpr char kEnd[] = "\0\0\0\0IEND\xAE\x42\x60\x82";
+  constexpr qint64 kEndBytes = sizeof kEnd - 1;
+  if (spng_decode_chunks(ctx.get()) != 0 || in.size() < kEndBytes || !in.seek(in.size() - kEndBytes)) return false;
+  return in.read(kEndBytes) == QByteArray(kEnd, kEndBytes);
 }
 
 }  // namespace quarrow::pictures

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -367,6 +368,57 @@ TEST_F(CliProcess, MessageFromStandardInputAndPasswordFromAPipe) {
   const Result hidden2 = RunCli({"hide", cover, Path("two"), "--message-file", m, "--password-file=-"}, kPassword);
   ASSERT_EQ(hidden2.status, 0) << Str(hidden2.err);
   EXPECT_EQ(UnhideThroughWindow(Path("two.bmp"), kPassword), "from a file");
+}
+
+// OUTPUT ending in ".png" in any case is written as a PNG under that very
+// name; any other name is a BMP as before.
+TEST_F(CliProcess, HideWritesPngForAPngNameAndBmpOtherwise) {
+  const QString cover = WritePicture("cover.bmp", Picture(61, 23));
+  const QString message = WriteFile("m.txt", "caf\xc3\xa9 \xe2\x82\xac and a line\n");
+  struct Case {
+    const char* output;
+    const char* written;
+    const char* format;  // what Qt's reader finds in the file
+  };
+  const Case cases[] = {
+      {"lower.png", "lower.png", "png"},
+      {"UPPER.PNG", "UPPER.PNG", "png"},
+      {"mixed.pNg", "mixed.pNg", "png"},
+      {"plain", "plain.bmp", "bmp"},
+      {"photo.png.bmp", "photo.png.bmp", "bmp"},
+      {"photo.jpg", "photo.jpg.bmp", "bmp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const QString written = Path(QString::fromLatin1(c.written));
+    const Result r = RunCli({"hide", cover, Path(QString::fromLatin1(c.output)), "--message-file", message,
+                             "--password-file", PasswordFile()});
+    ASSERT_EQ(r.status, 0) << Str(r.err);
+    EXPECT_EQ(Str(r.err), NoticeLine(Notice::Hidden) + Line(pictures::SavedText(written)));
+
+    // Qt's own reader, not the one the save verified with, gets every pixel:
+    // the cover's, with only the hidden bits changed.
+    QImageReader reader(written);
+    EXPECT_EQ(reader.format(), QByteArray(c.format));
+    QImage back;
+    ASSERT_TRUE(reader.read(&back)) << reader.errorString().toStdString();
+    back.convertTo(QImage::Format_RGB32);
+    const QImage original = Picture(61, 23);
+    ASSERT_EQ(back.size(), original.size());
+    int changed = 0;
+    for (int y = 0; y < back.height(); ++y) {
+      for (int x = 0; x < back.width(); ++x) {
+        const QRgb diff = (back.pixel(x, y) ^ original.pixel(x, y)) & 0xFFFFFFu;
+        EXPECT_EQ(diff & ~0x010101u, 0u) << "(" << x << ", " << y << ")";
+        changed += diff != 0;
+      }
+    }
+    EXPECT_GT(changed, 0);
+
+    const Result got = RunCli({"unhide", written, "--password-file", PasswordFile(), "--lf"});
+    EXPECT_EQ(got.status, 0) << Str(got.err);
+    EXPECT_EQ(Str(got.out), "caf\xc3\xa9 \xe2\x82\xac and a line\n");
+  }
 }
 
 TEST_F(CliProcess, RefusedInputIsStatus1AndWritesNothing) {

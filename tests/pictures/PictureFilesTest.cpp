@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -27,6 +28,7 @@
 #include "codec/Carrier.h"
 #include "codec/Frame.h"
 #include "pictures/PictureFiles.h"
+#include "pictures/PngWriter.h"
 
 namespace quarrow::pictures {
 namespace {
@@ -407,10 +409,76 @@ TEST(BmpSavePathTest, TrimsSpacesAndMakesTheNameEndInBmp) {
   }
 }
 
+TEST(SavePathTest, PngNamesEndInPngAndAGivenNameComesBackUnchanged) {
+  struct Case {
+    const char* dialog;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"/tmp/picture", "/tmp/picture.png"},
+      {"/tmp/photo.bmp", "/tmp/photo.bmp.png"},
+      {"/tmp/PHOTO.PNG", "/tmp/PHOTO.PNG"},
+      {"/tmp/Mixed.pNg", "/tmp/Mixed.pNg"},
+      {"  /tmp/spaced.png   ", "/tmp/spaced.png"},
+      {"png", "png.png"},
+      {".png", ".png"},
+      {"   ", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SavePath(QString::fromUtf8(c.dialog), SaveType::Png).toStdString(), c.path) << '"' << c.dialog << '"';
+  }
+  // The window asks about the name it will write, then writes that name.
+  for (const char* typed : {"/tmp/picture", "  a.bmp ", "b.PNG", "c.jpg  ", ".bm", "\tx\t", " "}) {
+    for (const SaveType type : {SaveType::Bmp, SaveType::Png}) {
+      const QString once = SavePath(QString::fromUtf8(typed), type);
+      EXPECT_EQ(SavePath(once, type), once) << '"' << typed << '"';
+    }
+  }
+}
+
+TEST(SaveTypeForNameTest, PngOnlyForANameEndingInPng) {
+  struct Case {
+    const char* name;
+    SaveType type;
+  };
+  const Case cases[] = {
+      {"out.png", SaveType::Png},   {"OUT.PNG", SaveType::Png},     {"x.Png  ", SaveType::Png},
+      {".png", SaveType::Png},      {"x.png.bmp", SaveType::Bmp},   {"x.bmp.png", SaveType::Png},
+      {"png", SaveType::Bmp},       {"x.pngx", SaveType::Bmp},      {"x", SaveType::Bmp},
+      {"x.jpg", SaveType::Bmp},     {"x.png\t", SaveType::Bmp},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SaveTypeForName(QString::fromUtf8(c.name)), c.type) << '"' << c.name << '"';
+  }
+}
+
 TEST(PictureTextsTest, NameTheSavedPath) {
   EXPECT_EQ(SavedText(QStringLiteral("/tmp/d\u00e9j\u00e0/x.bmp")),
             "The picture has been saved successfully to /tmp/d\xc3\xa9j\xc3\xa0/x.bmp .");
-  EXPECT_EQ(SaveErrorText({SaveError::CannotWrite}), "Sorry ! There was an error in saving the picture.");
+}
+
+TEST(PictureTextsTest, ASaveErrorEndsWithItsCause) {
+  const std::string error = "Sorry ! There was an error in saving the picture.";
+  const auto system = [](int code) { return std::string(std::strerror(code)); };
+  struct Case {
+    SaveResult failed;
+    std::string reason;  // empty: no cause line
+  };
+  const Case cases[] = {
+      {{SaveError::CannotWrite}, ""},
+      {{SaveError::CannotWrite, ENOSPC}, system(ENOSPC)},
+      {{SaveError::CannotWrite, EACCES}, system(EACCES)},
+      {{SaveError::CannotWrite, EROFS}, system(EROFS)},
+      {{SaveError::NotARegularFile}, "The name is not a regular file"},
+      {{SaveError::UnsafeLink}, "The name is a link that another user made in a shared folder"},
+      {{SaveError::VerifyFailed}, "The file written does not read back as the picture"},
+      {{SaveError::VerifyFailed, EIO}, system(EIO)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    EXPECT_EQ(SaveErrorText(c.failed), c.reason.empty() ? error : error + "\r\nReason : " + c.reason + ".");
+  }
+  EXPECT_EQ(system(ENOSPC), "No space left on device") << "the test runs in the C locale";
 }
 
 TEST_F(PictureFilesTest, SavedBmpReadsBackEveryChannelExactly) {
@@ -458,6 +526,83 @@ TEST(BmpFileMatchesTest, AcceptsOnlyTheExactPicture) {
     EXPECT_FALSE(matches(bytes)) << what;
   }
   EXPECT_FALSE(matches(Encode(NoiseImage(37, 9, 22), "bmp"))) << "another picture of the same size";
+}
+
+TEST_F(PictureFilesTest, SavedPngIsEightBitRgbAndQtsReaderGetsEveryChannelBack) {
+  struct Case {
+    const char* name;
+    QImage picture;
+  };
+  QImage translucent = NoiseImage(31, 17, 24).convertToFormat(QImage::Format_ARGB32);
+  translucent.setPixel(3, 4, qRgba(10, 20, 30, 0));  // saved as its colour, alpha dropped
+  const Case cases[] = {
+      {"noise, odd width", NoiseImage(123, 77, 23)},
+      {"one pixel", NoiseImage(1, 1, 25)},
+      {"a wide strip", NoiseImage(3000, 2, 26)},
+      {"flat colour", FlatImage()},
+      {"any format is saved as RGB", translucent},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = Path("round.png");
+    ASSERT_EQ(SavePicture(c.picture, path, SaveType::Png), SaveError::None);
+    const QByteArray bytes = ReadAll(path);
+    ASSERT_GE(bytes.size(), 33);
+    EXPECT_EQ(bytes.left(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(bytes.mid(12, 4), QByteArray("IHDR"));
+    EXPECT_EQ(static_cast<int>(bytes[24]), 8) << "bit depth";
+    EXPECT_EQ(static_cast<int>(bytes[25]), 2) << "colour type: RGB, no alpha";
+    EXPECT_EQ(static_cast<int>(bytes[28]), 0) << "interlace";
+
+    QImageReader reader(path, "png");
+    QImage back;
+    ASSERT_TRUE(reader.read(&back)) << reader.errorString().toStdString();
+    EXPECT_FALSE(back.hasAlphaChannel());
+    EXPECT_EQ(FirstDifference(c.picture, back), "");
+    const LoadedPicture loaded = LoadPicture(path);
+    ASSERT_EQ(loaded.error, LoadError::None);
+    EXPECT_EQ(FirstDifference(c.picture, loaded.image), "");
+    EXPECT_EQ(Entries(), QStringList{"round.png"});
+  }
+}
+
+// The read-back check of a PNG save: the writer's PNG and Qt's of the same
+// pixels match; any damage, another layout or another picture does not.
+TEST(PngFileMatchesTest, AcceptsOnlyTheExactPicture) {
+  const QImage picture = NoiseImage(37, 9, 27);
+  QByteArray good;
+  {
+    QBuffer buffer(&good);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(WritePng(picture, buffer));
+  }
+  const auto matches = [&picture](QByteArray bytes) {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return PngFileMatches(buffer, picture);
+  };
+  EXPECT_TRUE(matches(good));
+  EXPECT_TRUE(matches(Encode(picture, "png"))) << "Qt's PNG of the same pixels";
+
+  const qsizetype data = good.indexOf("IDAT") + 4;
+  const std::vector<std::pair<const char*, std::function<void(QByteArray&)>>> damage = {
+      {"one bit of the image data", [&](QByteArray& b) { b[data + 5] = static_cast<char>(b[data + 5] ^ 1); }},
+      {"one bit of a checksum", [](QByteArray& b) { b[29] = static_cast<char>(b[29] ^ 1); }},
+      {"cut before the end chunk", [](QByteArray& b) { b.chop(12); }},
+      {"cut inside the end chunk", [](QByteArray& b) { b.chop(1); }},
+      {"a byte after the end chunk", [](QByteArray& b) { b.append('\0'); }},
+      {"empty", [](QByteArray& b) { b.clear(); }},
+      {"not a PNG", [](QByteArray& b) { b[1] = 'X'; }},
+  };
+  for (const auto& [what, spoil] : damage) {
+    QByteArray bytes = good;
+    spoil(bytes);
+    EXPECT_FALSE(matches(bytes)) << what;
+  }
+  EXPECT_FALSE(matches(Encode(NoiseImage(37, 9, 28), "png"))) << "another picture of the same size";
+  EXPECT_FALSE(matches(Encode(NoiseImage(36, 9, 27), "png"))) << "another width";
+  EXPECT_FALSE(matches(Encode(picture.convertToFormat(QImage::Format_ARGB32), "png"))) << "RGBA";
+  EXPECT_FALSE(matches(Encode(picture.convertToFormat(QImage::Format_RGBX64), "png"))) << "16 bits a channel";
 }
 
 TEST_F(PictureFilesTest, SavingOverAFileReplacesIt) {
@@ -554,11 +699,14 @@ TEST_F(PictureFilesTest, SaveOnAFullDiskKeepsTheOldFileAndLeavesNoTemporary) {
       expected_entries.sort();
     }
 
-    EXPECT_EQ(SavePicture(c.picture, target), SaveError::CannotWrite);
-    EXPECT_EQ(ReadAll(target), old_bytes) << "the file that was there changed";
-    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                     QDir::Name),
-              expected_entries);
+    for (const SaveType type : {SaveType::Bmp, SaveType::Png}) {
+      SCOPED_TRACE(type == SaveType::Png ? "PNG" : "BMP");
+      EXPECT_EQ(SavePicture(c.picture, target, type), (SaveResult{SaveError::CannotWrite, ENOSPC}));
+      EXPECT_EQ(ReadAll(target), old_bytes) << "the file that was there changed";
+      EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                       QDir::Name),
+                expected_entries);
+    }
   }
 }
 

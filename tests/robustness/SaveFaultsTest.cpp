@@ -1,8 +1,9 @@
-// Faults injected into Save Picture As: a disk that fills while a large
-// picture is being written, a folder that becomes read-only, and a name whose
-// folder vanishes between the dialog and the write. Each gives the save
-// error, every file that was there before is intact byte for byte, and no
-// temporary file is left.
+// Faults injected into Save Picture As, for BMP and PNG: a disk that fills
+// while a large picture is being written, a folder that becomes read-only,
+// and a name whose folder vanishes between the dialog and the write. Each
+// gives the save error, every file that was there before is intact byte for
+// byte, and no temporary file is left. SaveTargetsTest holds the hostile
+// names.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -92,8 +93,8 @@ class SaveFaultsTest : public ::testing::Test {
 };
 
 TEST_F(SaveFaultsTest, DiskThatFillsWhileALargePictureIsWrittenLosesNothing) {
-  // 2000 x 2000 as a 24-bit BMP is about 12 MB; the disk holds 4 MB, so the
-  // write runs out of room well after it has started.
+  // 2000 x 2000 of noise is about 12 MB as a 24-bit BMP and as a PNG; the
+  // disk holds 4 MB, so the write runs out of room well after it has started.
   const QImage large = NoiseImage(2000, 2000, 21);
   for (const SaveTarget& c : kSaveTargets) {
     SCOPED_TRACE(c.name);
@@ -107,18 +108,22 @@ TEST_F(SaveFaultsTest, DiskThatFillsWhileALargePictureIsWrittenLosesNothing) {
     const QMap<QString, QByteArray> before = Snapshot(folder);
     const std::uint64_t free_before = disk.FreeBlocks();
 
-    EXPECT_EQ(SavePicture(large, folder + QLatin1Char('/') + QLatin1String(c.target)), SaveError::CannotWrite);
-    EXPECT_EQ(Snapshot(folder), before) << "a file changed, vanished or was left behind";
-    EXPECT_EQ(disk.FreeBlocks(), free_before) << "the disk still holds part of the failed write";
+    for (const SaveType type : {SaveType::Bmp, SaveType::Png}) {
+      SCOPED_TRACE(type == SaveType::Png ? "PNG" : "BMP");
+      EXPECT_EQ(SavePicture(large, folder + QLatin1Char('/') + QLatin1String(c.target), type),
+                (SaveResult{SaveError::CannotWrite, ENOSPC}));
+      EXPECT_EQ(Snapshot(folder), before) << "a file changed, vanished or was left behind";
+      EXPECT_EQ(disk.FreeBlocks(), free_before) << "the disk still holds part of the failed write";
+    }
   }
 }
 
 // Runs the save helper as user uid; gives its exit status, or -1.
-int SaveAsUser(uid_t uid, const QString& path, int seed) {
+int SaveAsUser(uid_t uid, const QString& path, int seed, const QStringList& options = {}) {
   QProcess helper;
   helper.setProcessChannelMode(QProcess::ForwardedChannels);
   helper.start(QStringLiteral(QUARROW_SAVE_AS_USER),
-               {QString::number(uid), path, QString::number(seed)});
+               QStringList{QString::number(uid), path, QString::number(seed)} + options);
   if (!helper.waitForFinished(120000) || helper.exitStatus() != QProcess::NormalExit) return -1;
   return helper.exitCode();
 }
@@ -142,10 +147,12 @@ TEST_F(SaveFaultsTest, FolderThatBecomesReadOnlyRefusesTheSaveAndKeepsItsFiles) 
 
   ASSERT_EQ(::chmod(native.constData(), 0555), 0);
   for (const SaveTarget& c : kSaveTargets) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(SaveAsUser(user, folder + QLatin1Char('/') + QLatin1String(c.target), 32), 1)
-        << "expected the save error (1)";
-    EXPECT_EQ(Snapshot(folder), before) << "a file changed, vanished or was left behind";
+    for (const QStringList& options : {QStringList{}, QStringList{"--png"}}) {
+      SCOPED_TRACE(std::string(c.name) + (options.isEmpty() ? ", BMP" : ", PNG"));
+      EXPECT_EQ(SaveAsUser(user, folder + QLatin1Char('/') + QLatin1String(c.target), 32, options), 1)
+          << "expected the save error (1)";
+      EXPECT_EQ(Snapshot(folder), before) << "a file changed, vanished or was left behind";
+    }
   }
   ASSERT_EQ(::chmod(native.constData(), 0755), 0);
 }

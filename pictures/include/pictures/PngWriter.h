@@ -26,9 +26,10 @@ extern const PngSettings kSavePngSettings;
 // encoder or the device failed.
 bool WritePng(const QImage& image, QIODevice& out, const PngSettings& settings = kSavePngSettings);
 
-// Whether in, read from its current position, is a PNG of exactly image's
-// size, 8-bit RGB, not interlaced, whose every pixel matches on all 8 bits of
-// each channel, with sound checksums, an end chunk and nothing after it.
+// Whether in (a random-access device), read from its current position, is a
+// PNG of exactly image's size, 8-bit RGB, not interlaced, whose every pixel
+// matches on all 8 bits of each channel, with sound checksums, and whose
+// last bytes are its end chunk.
 // Decodes one row at a time: no second copy of the pixels.
 bool PngFileMatches(QIODevice& in, const QImage& image);
 

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -16,6 +18,7 @@
 #include <cstring>
 
 #include "FormTestSupport.h"
+#include "PictureFixtures.h"
 #include "ModalCloser.h"
 #include "codec/PasswordShift.h"
 #include "window/Viewport.h"
@@ -24,6 +27,7 @@ namespace quarrow::testing {
 namespace {
 
 using operations::BoxIcon;
+using quarrow::testing::ReadAll;
 
 const QString kHidden = QStringLiteral("The Message was hidden in the picture successfully !");
 const QString kRetrieved = QStringLiteral("The Message was successfully retrieved from the picture !");
@@ -219,6 +223,43 @@ TEST_F(Form1Files, LoadHideSaveLoadUnhideGivesTheSameMessage) {
   EXPECT_EQ(closer.Seen().size(), 4u);
 }
 
+TEST_F(Form1Files, APngSaveReadsBackExactlyAndCarriesTheMessage) {
+  auto record = std::make_shared<ScriptedDialogs::Record>();
+  FormUnderTest t(record);
+  t.form().Picture1().SetPicture(VariedPicture(203, 71));
+  t.Type("txtPassword", QStringLiteral("key"));
+  t.Type("txtMessage", kTyped);
+  t.ClickStrip(0);
+  const QImage hidden = t.form().Picture1().Image();
+  ASSERT_NE(hidden, VariedPicture(203, 71));
+  record->save_answers = {{Path("secret"), pictures::SaveType::Png}, {Path("kept.PNG"), pictures::SaveType::Png}};
+  t.ClickStrip(3);
+  t.ClickStrip(3);
+  ASSERT_EQ(record->boxes.size(), 3u);
+  EXPECT_EQ(record->boxes[1].prompt, "The picture has been saved successfully to " + Path("secret.png") + " .");
+  EXPECT_EQ(record->boxes[2].prompt, "The picture has been saved successfully to " + Path("kept.PNG") + " .");
+  EXPECT_EQ(Files(), QStringList({"kept.PNG", "secret.png"}));
+
+  // Read by Qt's own reader, every channel as the surface held it.
+  for (const QString& name : {QStringLiteral("secret.png"), QStringLiteral("kept.PNG")}) {
+    QImageReader reader(Path(name));
+    EXPECT_EQ(reader.format(), "png");
+    QImage back;
+    ASSERT_TRUE(reader.read(&back)) << reader.errorString().toStdString();
+    EXPECT_FALSE(back.hasAlphaChannel());
+    EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), hidden);
+  }
+
+  record->open_answers = {Path("secret.png")};
+  t.ClickStrip(2);
+  t.ClickStrip(6);
+  t.Type("txtPassword", QStringLiteral("key"));
+  t.ClickStrip(1);
+  ASSERT_EQ(record->boxes.size(), 4u);
+  EXPECT_EQ(record->boxes[3].prompt, kRetrieved);
+  EXPECT_EQ(RawMessage(t.form()), kKept);
+}
+
 // Drives the real file dialogs: notes what each one showed, then either
 // answers with a name typed into its name box or cancels.
 struct DialogScript {
@@ -273,6 +314,87 @@ TEST_F(Form1Files, TheRealFileDialogsOpenAtTheirLastFolderAndName) {
     if (seen.className == "QMessageBox") texts.push_back(seen.text);
   }
   EXPECT_EQ(texts, std::vector<QString>{"The picture has been saved successfully to " + Path("copy.bmp") + " ."});
+}
+
+// The real save dialog asks before it replaces the file it will write:
+// "photo" typed over an existing photo.bmp asks about photo.bmp. A No keeps
+// the dialog open and the file as it was; a Yes replaces it. Choosing PNG
+// writes copy.png, and the dialog opens with PNG chosen next time.
+TEST_F(Form1Files, TheRealSaveDialogAsksAboutTheNameItWillWrite) {
+  const QImage old_picture = VariedPicture(20, 10);
+  WriteBmp("photo.bmp", old_picture);
+  const QByteArray old_bytes = ReadAll(Path("photo.bmp"));
+  struct Step {
+    enum Kind { Type, TypePng, No, Yes, Cancel } kind;
+    QString name = {};
+  };
+  std::vector<Step> script = {{Step::Type, Path("photo")}, {Step::No},  {Step::Cancel},
+                              {Step::Type, Path("photo")}, {Step::Yes}, {Step::TypePng, Path("copy")},
+                              {Step::Cancel}};
+  std::size_t next = 0;
+  std::vector<QString> questions;
+  std::vector<QString> told;
+  QString filter_shown_last;
+  // The replace question runs inside the dialog's accept(), so the accept is
+  // queued: the closer's own timer cannot fire while it is still running.
+  bool accepting = false;
+  ModalCloser closer([&](QWidget* modal) {
+    if (accepting && qobject_cast<QFileDialog*>(modal) != nullptr) return;
+    if (auto* box = qobject_cast<QMessageBox*>(modal); box != nullptr && box->button(QMessageBox::Yes) == nullptr) {
+      told.push_back(box->text());  // the window's own box after a save
+      return CloseModal(modal);
+    }
+    if (next >= script.size()) return CloseModal(modal);
+    const Step step = script[next++];
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      questions.push_back(box->text());
+      ASSERT_TRUE(step.kind == Step::No || step.kind == Step::Yes) << "an unexpected box: " << box->text().toStdString();
+      box->button(step.kind == Step::Yes ? QMessageBox::Yes : QMessageBox::No)->click();
+      return;
+    }
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    filter_shown_last = dialog->selectedNameFilter();
+    if (step.kind == Step::Cancel) return dialog->reject();
+    ASSERT_TRUE(step.kind == Step::Type || step.kind == Step::TypePng);
+    if (step.kind == Step::TypePng) dialog->selectNameFilter(QStringLiteral("PNG pictures (*.png)"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(step.name);
+    accepting = true;
+    QMetaObject::invokeMethod(
+        dialog,
+        [dialog, &accepting] {
+          static_cast<QDialog*>(dialog)->accept();
+          accepting = false;
+        },
+        Qt::QueuedConnection);
+  });
+  FormUnderTest t;  // the real dialogs
+  t.form().Picture1().SetPicture(VariedPicture(33, 22));
+
+  t.ClickStrip(3);  // No, then cancelled
+  ASSERT_EQ(next, 3u);
+  EXPECT_EQ(questions, std::vector<QString>{"photo.bmp already exists.\nDo you want to replace it?"});
+  EXPECT_EQ(ReadAll(Path("photo.bmp")), old_bytes);
+  EXPECT_EQ(Files(), QStringList({"photo.bmp"}));
+
+  t.ClickStrip(3);  // Yes
+  ASSERT_EQ(next, 5u);
+  EXPECT_EQ(questions.size(), 2u);
+  QImage saved;
+  ASSERT_TRUE(saved.load(Path("photo.bmp")));
+  EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), VariedPicture(33, 22));
+
+  t.ClickStrip(3);  // PNG, a new name: no question
+  t.ClickStrip(3);  // opens with PNG chosen; cancelled
+  ASSERT_EQ(next, 7u);
+  EXPECT_EQ(questions.size(), 2u);
+  EXPECT_EQ(filter_shown_last, "PNG pictures (*.png)");
+  EXPECT_EQ(Files(), QStringList({"copy.png", "photo.bmp"}));
+  QImageReader reader(Path("copy.png"));
+  EXPECT_EQ(reader.format(), "png");
+  EXPECT_EQ(reader.read().convertToFormat(QImage::Format_RGB32), VariedPicture(33, 22));
+  EXPECT_EQ(told, std::vector<QString>({"The picture has been saved successfully to " + Path("photo.bmp") + " .",
+                                        "The picture has been saved successfully to " + Path("copy.png") + " ."}));
 }
 
 }  // namespace
