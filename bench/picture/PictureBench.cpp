@@ -2,14 +2,30 @@
 // 100-character message, save with the read-back check, beside a plain Qt
 // load and save of the same file. The peak memory of each cycle is measured
 // in a fresh process and set against the 48 MB pixel buffer.
+//
+// The PNG save of a 4000 x 3000 photo, with its read-back check, beside
+// Qt's PNG writer at its default level and at quality 50, and the writer's
+// filter and deflate choices that the save picks from.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <spng.h>
+#include <zlib.h>
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QProcess>
+#include <QTransform>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -20,6 +36,7 @@
 #include "codec/Frame.h"
 #include "codec/PasswordShift.h"
 #include "pictures/PictureFiles.h"
+#include "pictures/PngWriter.h"
 #include "pictures/QImageSurface.h"
 
 namespace {
@@ -118,6 +135,138 @@ BENCHMARK(BM_PeakMemory_LoadHide100SaveVerified_Bmp4000x3000)->Iterations(1)->Un
 
 void BM_PeakMemory_PlainQtLoadSave_Bmp4000x3000(benchmark::State& state) { PeakMemoryOfCycle(state, "plain"); }
 BENCHMARK(BM_PeakMemory_PlainQtLoadSave_Bmp4000x3000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// --- PNG -------------------------------------------------------------------
+
+// A real photo where the test tools are installed: a 3120 x 4208 night
+// street from gdk-pixbuf's test images, turned to landscape and cut to
+// 4000 x 3000. Elsewhere a made one with a photo's traits: soft light, soft
+// forms, one sharp edge and a little sensor noise.
+constexpr const char* kRealPhoto = "/usr/libexec/installed-tests/gdk-pixbuf/issue70.jpg";
+
+QImage MadePhoto() {
+  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  std::mt19937 random(7);
+  std::normal_distribution<float> noise(0, 0.8f);
+  const auto channel = [](float v) { return std::clamp(static_cast<int>(std::lround(v)), 0, 255); };
+  for (int y = 0; y < kHeight; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    const float fy = float(y) / kHeight;
+    for (int x = 0; x < kWidth; ++x) {
+      const float fx = float(x) / kWidth;
+      float light = 150 - 90 * fy + 35 * std::sin(fx * 6.3f + 2 * std::sin(fy * 4.1f)) * std::cos(fy * 5.2f);
+      if (fy > 0.55f + 0.05f * std::sin(fx * 9.f)) light -= 45;
+      const float n = noise(random);
+      row[x] = qRgb(channel(light + 25 * std::sin(fx * 3.1f + fy * 2.f) + n),
+                    channel(light * 0.92f + 8 + n + noise(random) * 0.5f),
+                    channel(light * 0.75f + 30 * std::cos(fy * 3.3f) + n + noise(random) * 0.5f));
+    }
+  }
+  return image;
+}
+
+struct Photo {
+  QImage image;
+  std::string label;
+};
+
+// kind 0: the real photo (empty where it is not installed); 1: the made one.
+const Photo& BenchPhoto(int kind) {
+  static const Photo* photos = [] {
+    auto* p = new Photo[2];
+    QImageReader reader(QString::fromLatin1(kRealPhoto));
+    QImage real;
+    if (reader.read(&real) && real.width() >= kHeight && real.height() >= kWidth) {
+      p[0].image =
+          real.transformed(QTransform().rotate(90)).copy(0, 0, kWidth, kHeight).convertToFormat(QImage::Format_RGB32);
+    }
+    p[0].label = "real photo";
+    p[1].image = MadePhoto();
+    p[1].label = "made photo";
+    return p;
+  }();
+  return photos[kind];
+}
+
+// The photo of state's first argument; skips the benchmark where it is
+// missing.
+const QImage* PhotoOf(benchmark::State& state) {
+  const Photo& photo = BenchPhoto(static_cast<int>(state.range(0)));
+  state.SetLabel(photo.label);
+  if (photo.image.isNull()) {
+    state.SkipWithError("the real photo needs gdk-pixbuf-tests (scripts/install-deps --with-test-tools)");
+    return nullptr;
+  }
+  return &photo.image;
+}
+
+QString PngOut() { return BenchFiles().dir.filePath("out.png"); }
+
+void QtPng(benchmark::State& state, int quality) {
+  const QImage* photo = PhotoOf(state);
+  if (photo == nullptr) return;
+  for (auto _ : state) {
+    QImageWriter writer(PngOut(), "png");
+    writer.setQuality(quality);
+    if (!writer.write(*photo)) state.SkipWithError("Qt's PNG writer failed");
+  }
+  state.counters["size_MB"] = double(QFileInfo(PngOut()).size()) / 1e6;
+}
+
+void BM_Png_QtWriterDefault_Photo4000x3000(benchmark::State& state) { QtPng(state, -1); }
+BENCHMARK(BM_Png_QtWriterDefault_Photo4000x3000)->ArgName("photo")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_Png_QtWriterQuality50_Photo4000x3000(benchmark::State& state) { QtPng(state, 50); }
+BENCHMARK(BM_Png_QtWriterQuality50_Photo4000x3000)->ArgName("photo")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// What Save Picture As does: the atomic save, flushed to the disk and read
+// back pixel for pixel before it replaces the file.
+void BM_Png_SavePictureVerified_Photo4000x3000(benchmark::State& state) {
+  const QImage* photo = PhotoOf(state);
+  if (photo == nullptr) return;
+  for (auto _ : state) {
+    if (!pictures::SavePicture(*photo, PngOut(), pictures::SaveType::Png).ok()) state.SkipWithError("the save failed");
+  }
+  state.counters["size_MB"] = double(QFileInfo(PngOut()).size()) / 1e6;
+}
+BENCHMARK(BM_Png_SavePictureVerified_Photo4000x3000)->ArgName("photo")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The writer's choices, each written to memory and checked back: filter
+// (libspng's SPNG_FILTER_CHOICE_* flags), zlib level and strategy.
+void BM_Png_WriterChoice(benchmark::State& state) {
+  const QImage* image = PhotoOf(state);
+  if (image == nullptr) return;
+  const QImage& photo = *image;
+  const pictures::PngSettings settings{static_cast<int>(state.range(1)), static_cast<int>(state.range(2)),
+                                       static_cast<int>(state.range(3))};
+  QByteArray bytes;
+  for (auto _ : state) {
+    bytes.clear();
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    if (!pictures::WritePng(photo, out, settings)) state.SkipWithError("the writer failed");
+    out.close();
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    if (!pictures::PngFileMatches(in, photo)) state.SkipWithError("the PNG does not read back");
+  }
+  state.counters["size_MB"] = double(bytes.size()) / 1e6;
+}
+// The save's own choice first.
+constexpr pictures::PngSettings kWriterChoices[] = {
+    {SPNG_FILTER_CHOICE_AVG, 1, Z_RLE},   {SPNG_FILTER_CHOICE_SUB, 1, Z_RLE},
+    {SPNG_FILTER_CHOICE_UP, 1, Z_RLE},    {SPNG_FILTER_CHOICE_PAETH, 1, Z_RLE},
+    {SPNG_FILTER_CHOICE_ALL, 1, Z_RLE},   {SPNG_FILTER_CHOICE_AVG, 1, Z_DEFAULT_STRATEGY},
+    {SPNG_FILTER_CHOICE_UP, 2, Z_DEFAULT_STRATEGY}, {SPNG_FILTER_CHOICE_NONE, 1, Z_DEFAULT_STRATEGY},
+};
+BENCHMARK(BM_Png_WriterChoice)
+    ->ArgNames({"photo", "filter", "level", "strategy"})
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      for (const int photo : {0, 1}) {
+        for (const pictures::PngSettings& c : kWriterChoices) b->Args({photo, c.filters, c.level, c.strategy});
+      }
+    })
+    ->Unit(benchmark::kMillisecond);
 
 double ResidentBytes() {
   long pages = 0;

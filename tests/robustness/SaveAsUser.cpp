@@ -8,15 +8,17 @@
 // group) for good. Options:
 //   --png             save as PNG (else BMP)
 //   --umask=OCTAL     set this umask first
-//   --no-proc         hide /proc first, in a mount namespace of its own
-//                     (root only): the save must do without unnamed files
+//   --no-proc-fd      hide /proc/self/fd first, in a mount namespace of its
+//                     own (root only): what a system without /proc lacks,
+//                     so the save must do without unnamed files; the rest
+//                     of /proc stays for the sanitizers' leak checker
 //   --fail-check      save through SafeReplace with a read-back check that
 //                     always fails
 //   --stop-mid-write  start the save, write half the file, print "writing"
 //                     on standard output and wait to be killed
 // Exit status: 0 saved, 1 cannot write, 2 verify failed, 3 not a regular
 // file, 4 unsafe link, 64 wrong usage, 65 root could not be given up,
-// 66 /proc could not be hidden.
+// 66 /proc/self/fd could not be hidden.
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
@@ -52,10 +54,11 @@ bool BecomeUser(uid_t uid) {
   return true;
 }
 
-// An empty /proc in a mount namespace of this process alone.
-bool HideProc() {
+// An empty /proc/self/fd in a mount namespace of this process alone.
+bool HideProcFd() {
+  const std::string fds = "/proc/" + std::to_string(::getpid()) + "/fd";
   return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-         ::mount("tmpfs", "/proc", "tmpfs", 0, "size=16k") == 0;
+         ::mount("tmpfs", fds.c_str(), "tmpfs", MS_RDONLY, "size=4k") == 0;
 }
 
 // Kept in step with quarrow::testing::NoiseImage.
@@ -105,7 +108,7 @@ int main(int argc, char** argv) {
       png = true;
     } else if (option.rfind("--umask=", 0) == 0) {
       ::umask(static_cast<mode_t>(std::strtoul(option.c_str() + 8, nullptr, 8)));
-    } else if (option == "--no-proc") {
+    } else if (option == "--no-proc-fd") {
       no_proc = true;
     } else if (option == "--fail-check") {
       fail_check = true;
@@ -116,8 +119,8 @@ int main(int argc, char** argv) {
       return 64;
     }
   }
-  if (no_proc && !HideProc()) {
-    std::perror("hiding /proc");
+  if (no_proc && !HideProcFd()) {
+    std::perror("hiding /proc/self/fd");
     return 66;
   }
   if (!BecomeUser(static_cast<uid_t>(std::strtoul(argv[1], nullptr, 10)))) {

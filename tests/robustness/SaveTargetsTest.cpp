@@ -476,7 +476,9 @@ TEST_F(SaveTargetsTest, ASaveKilledHalfwayLeavesNothingWhereUnnamedFilesExist) {
 }
 
 TEST_F(SaveTargetsTest, WithoutProcASaveLeavesAtMostOneTemporaryFileThatSaysWhatItIs) {
-  if (!Root()) GTEST_SKIP() << "hiding /proc needs a mount namespace, made as root";
+  // /proc/self/fd is what names an unnamed file; without it the save takes
+  // a named temporary file.
+  if (!Root()) GTEST_SKIP() << "hiding /proc/self/fd needs a mount namespace, made as root";
   for (const Who& who : Savers()) {
     SCOPED_TRACE(who.name);
     const QString folder = Folder(who, QStringLiteral("noproc_%1").arg(who.uid));
@@ -484,11 +486,11 @@ TEST_F(SaveTargetsTest, WithoutProcASaveLeavesAtMostOneTemporaryFileThatSaysWhat
     Scene before = Snapshot(folder);
 
     // A finished save leaves nothing but the picture.
-    ASSERT_EQ(SaveAs(who.uid, folder + "/old.bmp", {"--no-proc"}), SaveError::None);
+    ASSERT_EQ(SaveAs(who.uid, folder + "/old.bmp", {"--no-proc-fd"}), SaveError::None);
     HoldsThePicture(folder + "/old.bmp");
     before = Snapshot(folder);
 
-    KillMidWrite(who.uid, folder + "/old.bmp", {"--no-proc"});
+    KillMidWrite(who.uid, folder + "/old.bmp", {"--no-proc-fd"});
     const Scene after = Snapshot(folder);
     ASSERT_EQ(after.size(), before.size() + 1) << Describe(before, after);
     EXPECT_EQ(after.at("old.bmp"), before.at("old.bmp"));

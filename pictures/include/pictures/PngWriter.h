@@ -16,10 +16,11 @@ struct PngSettings {
   int strategy;
 };
 
-// What a save uses, chosen by measurement on a 4000 x 3000 photo (bench/):
-// the average filter on every row and zlib's run-length strategy at level 1
-// write it in about a seventh of the time of Qt's default PNG writer, at
-// about 1.2 times its size.
+// What a save uses, chosen by measurement on 4000 x 3000 photos (bench/):
+// the average filter on every row and zlib's run-length strategy at level 1.
+// With the read-back check, a save takes about a quarter of the time of
+// Qt's default PNG writer alone, at 1.0 to 1.2 times its size; faster
+// choices (the up filter) grow past 1.25 times on some photos.
 extern const PngSettings kSavePngSettings;
 
 // Writes image (RGB32; alpha is ignored) to out as a PNG; false when the
