@@ -373,7 +373,7 @@ TEST_F(CliProcess, MessageFromStandardInputAndPasswordFromAPipe) {
 // OUTPUT ending in ".png" in any case is written as a PNG under that very
 // name; any other name is a BMP as before.
 TEST_F(CliProcess, HideWritesPngForAPngNameAndBmpOtherwise) {
-  const QString cover = WritePicture("cover.bmp", Picture(61, 23));
+  const QString cover = WritePicture("cover.bmp", testing::NoiseImage(61, 23, 7));
   const QString message = WriteFile("m.txt", "caf\xc3\xa9 \xe2\x82\xac and a line\n");
   struct Case {
     const char* output;
@@ -403,7 +403,7 @@ TEST_F(CliProcess, HideWritesPngForAPngNameAndBmpOtherwise) {
     QImage back;
     ASSERT_TRUE(reader.read(&back)) << reader.errorString().toStdString();
     back.convertTo(QImage::Format_RGB32);
-    const QImage original = Picture(61, 23);
+    const QImage original = testing::NoiseImage(61, 23, 7);
     ASSERT_EQ(back.size(), original.size());
     int changed = 0;
     for (int y = 0; y < back.height(); ++y) {

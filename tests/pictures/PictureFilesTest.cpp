@@ -436,19 +436,20 @@ TEST(SavePathTest, PngNamesEndInPngAndAGivenNameComesBackUnchanged) {
   }
 }
 
+// The command line's rule, on the name's bytes as they are.
 TEST(SaveTypeForNameTest, PngOnlyForANameEndingInPng) {
   struct Case {
     const char* name;
     SaveType type;
   };
   const Case cases[] = {
-      {"out.png", SaveType::Png},   {"OUT.PNG", SaveType::Png},     {"x.Png  ", SaveType::Png},
+      {"out.png", SaveType::Png},   {"OUT.PNG", SaveType::Png},     {"x.Png  ", SaveType::Bmp},
       {".png", SaveType::Png},      {"x.png.bmp", SaveType::Bmp},   {"x.bmp.png", SaveType::Png},
       {"png", SaveType::Bmp},       {"x.pngx", SaveType::Bmp},      {"x", SaveType::Bmp},
-      {"x.jpg", SaveType::Bmp},     {"x.png\t", SaveType::Bmp},
+      {"x.jpg", SaveType::Bmp},     {"x.png\t", SaveType::Bmp},    {"\xff.PnG", SaveType::Png},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SaveTypeForName(QString::fromUtf8(c.name)), c.type) << '"' << c.name << '"';
+    EXPECT_EQ(SaveTypeForName(QByteArray(c.name)), c.type) << '"' << c.name << '"';
   }
 }
 

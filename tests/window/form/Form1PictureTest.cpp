@@ -226,12 +226,12 @@ TEST_F(Form1Files, LoadHideSaveLoadUnhideGivesTheSameMessage) {
 TEST_F(Form1Files, APngSaveReadsBackExactlyAndCarriesTheMessage) {
   auto record = std::make_shared<ScriptedDialogs::Record>();
   FormUnderTest t(record);
-  t.form().Picture1().SetPicture(VariedPicture(203, 71));
+  t.form().Viewport().SetPicture(NoiseImage(203, 71, 7));
   t.Type("txtPassword", QStringLiteral("key"));
   t.Type("txtMessage", kTyped);
   t.ClickStrip(0);
-  const QImage hidden = t.form().Picture1().Image();
-  ASSERT_NE(hidden, VariedPicture(203, 71));
+  const QImage hidden = t.form().Viewport().Image();
+  ASSERT_NE(hidden, NoiseImage(203, 71, 7));
   record->save_answers = {{Path("secret"), pictures::SaveType::Png}, {Path("kept.PNG"), pictures::SaveType::Png}};
   t.ClickStrip(3);
   t.ClickStrip(3);
@@ -321,7 +321,7 @@ TEST_F(Form1Files, TheRealFileDialogsOpenAtTheirLastFolderAndName) {
 // the dialog open and the file as it was; a Yes replaces it. Choosing PNG
 // writes copy.png, and the dialog opens with PNG chosen next time.
 TEST_F(Form1Files, TheRealSaveDialogAsksAboutTheNameItWillWrite) {
-  const QImage old_picture = VariedPicture(20, 10);
+  const QImage old_picture = NoiseImage(20, 10, 7);
   WriteBmp("photo.bmp", old_picture);
   const QByteArray old_bytes = ReadAll(Path("photo.bmp"));
   struct Step {
@@ -369,7 +369,7 @@ TEST_F(Form1Files, TheRealSaveDialogAsksAboutTheNameItWillWrite) {
         Qt::QueuedConnection);
   });
   FormUnderTest t;  // the real dialogs
-  t.form().Picture1().SetPicture(VariedPicture(33, 22));
+  t.form().Viewport().SetPicture(NoiseImage(33, 22, 7));
 
   t.ClickStrip(3);  // No, then cancelled
   ASSERT_EQ(next, 3u);
@@ -382,7 +382,7 @@ TEST_F(Form1Files, TheRealSaveDialogAsksAboutTheNameItWillWrite) {
   EXPECT_EQ(questions.size(), 2u);
   QImage saved;
   ASSERT_TRUE(saved.load(Path("photo.bmp")));
-  EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), VariedPicture(33, 22));
+  EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), NoiseImage(33, 22, 7));
 
   t.ClickStrip(3);  // PNG, a new name: no question
   t.ClickStrip(3);  // opens with PNG chosen; cancelled
@@ -392,7 +392,7 @@ TEST_F(Form1Files, TheRealSaveDialogAsksAboutTheNameItWillWrite) {
   EXPECT_EQ(Files(), QStringList({"copy.png", "photo.bmp"}));
   QImageReader reader(Path("copy.png"));
   EXPECT_EQ(reader.format(), "png");
-  EXPECT_EQ(reader.read().convertToFormat(QImage::Format_RGB32), VariedPicture(33, 22));
+  EXPECT_EQ(reader.read().convertToFormat(QImage::Format_RGB32), NoiseImage(33, 22, 7));
   EXPECT_EQ(told, std::vector<QString>({"The picture has been saved successfully to " + Path("photo.bmp") + " .",
                                         "The picture has been saved successfully to " + Path("copy.png") + " ."}));
 }
