@@ -286,7 +286,7 @@ TEST_F(Form1KeyboardOnly, LoadTypeHideSaveUnhideScrollAndZoom) {
   ASSERT_TRUE(NoiseImage(1000, 700, 11).save(cover, "BMP"));
   auto record = std::make_shared<ScriptedDialogs::Record>();
   record->open_answers = {cover, Path("saved.bmp")};
-  record->save_answers = {{Path("saved.bmp")}};
+  record->save_answers = {Path("saved.bmp")};
   FormUnderTest t(record);
   Activate(t);
   window::Viewport& viewport = t.form().Viewport();

@@ -147,7 +147,7 @@ TEST_F(Form1Files, ALoadErrorKeepsThePreviousPictureBarsAndLabel) {
 TEST_F(Form1Files, ACancelledOrBlankSaveWritesNothing) {
   auto record = std::make_shared<ScriptedDialogs::Record>();
   FormUnderTest t(record);
-  record->save_answers = {{QString()}, {QStringLiteral("   ")}};
+  record->save_answers = {QString(), QStringLiteral("   ")};
   t.ClickStrip(3);
   t.ClickStrip(3);
   ASSERT_EQ(record->saved.size(), 2u);
@@ -160,7 +160,7 @@ TEST_F(Form1Files, ACancelledOrBlankSaveWritesNothing) {
 TEST_F(Form1Files, ASaveThatCannotBeWrittenIsReported) {
   auto record = std::make_shared<ScriptedDialogs::Record>();
   FormUnderTest t(record);
-  record->save_answers = {{Path("no-such-folder/out")}};
+  record->save_answers = {Path("no-such-folder/out")};
   t.ClickStrip(3);
   ASSERT_EQ(record->boxes.size(), 1u);
   // With the system's own words for the cause.
@@ -195,7 +195,7 @@ TEST_F(Form1Files, LoadHideSaveLoadUnhideGivesTheSameMessage) {
   t.Type("txtPassword", QStringLiteral("key"));
   t.Type("txtMessage", kTyped);
   t.ClickStrip(0);
-  record->save_answers = {{Path("secret")}};
+  record->save_answers = {Path("secret")};
   t.ClickStrip(3);
   ASSERT_EQ(record->boxes.size(), 2u);
   EXPECT_EQ(record->boxes[0].prompt, kHidden);

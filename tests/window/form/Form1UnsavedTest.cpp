@@ -80,7 +80,7 @@ TEST_P(Form1UnsavedQuestion, AsksAndGoesOnOnlyWhenTheWorkIsSavedOrDiscarded) {
   HideInAPicture();
   const QImage hidden = t().form().Viewport().Image().copy();
   record_->unsaved_answers = {c.answer};
-  if (c.save_succeeds) record_->save_answers = {{Path("kept.bmp")}};
+  if (c.save_succeeds) record_->save_answers = {Path("kept.bmp")};
   switch (c.leave) {
     case Leave::Exit: t().ClickStrip(5); break;
     case Leave::CloseBox: t().form().windowHandle()->close(); break;
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, Form1UnsavedQuestion, ::testing::ValuesIn(kLeaveC
 TEST_F(Form1Unsaved, ASaveThatFailsGoesNoFurther) {
   HideInAPicture();
   record_->unsaved_answers = {UnsavedAnswer::Save};
-  record_->save_answers = {{Path("no-such-folder/kept.bmp")}};
+  record_->save_answers = {Path("no-such-folder/kept.bmp")};
   t().ClickStrip(5);
   ASSERT_EQ(record_->boxes.size(), 1u);
   EXPECT_EQ(record_->boxes[0].title, "Error !");
@@ -153,7 +153,7 @@ TEST_F(Form1Unsaved, NothingIsAskedWithoutUnsavedWork) {
   EXPECT_FALSE(t().form().HoldsUnsavedMessage());
   t().ClickStrip(2);  // open dialog, cancelled
   HideInAPicture();
-  record_->save_answers = {{Path("saved.bmp")}};
+  record_->save_answers = {Path("saved.bmp")};
   t().ClickStrip(3);
   EXPECT_FALSE(t().form().HoldsUnsavedMessage());
   t().ClickStrip(1);  // UnHide changes no pixel

@@ -5,6 +5,7 @@
 // is the real thing.
 
 #include <QString>
+#include <utility>
 #include <vector>
 
 #include "operations/WindowServices.h"
@@ -25,8 +26,12 @@ struct SaveFilter {
 };
 
 // What the save dialog gave: the name (empty when the user cancelled) and
-// the type chosen with it.
+// the type chosen with it. A bare name is a BMP choice.
 struct SaveChoice {
+  SaveChoice() = default;
+  SaveChoice(QString chosen, pictures::SaveType chosen_type = pictures::SaveType::Bmp)
+      : path(std::move(chosen)), type(chosen_type) {}
+
   QString path;
   pictures::SaveType type = pictures::SaveType::Bmp;
 };
