@@ -233,14 +233,16 @@ TEST_F(CliProcess, SpeaksTheLanguageOfTheLocale) {
       {"de_DE.UTF-8", "quarrow-cli: unbekannter Befehl (siehe quarrow-cli --help)\n",
        "quarrow-cli: Bitte füllen Sie zuerst alle Felder aus !\n",
        "quarrow-cli: Leider ist beim Laden des Bildes ein Fehler aufgetreten. "
-       "Prüfen Sie noch einmal, ob es eine gültige Bilddatei ist !\n"},
+       "Prüfen Sie noch einmal, ob es eine gültige Bilddatei ist ! Grund : Dieser Typ von Bilddaten wird nicht "
+       "unterstützt.\n"},
       {"fr_FR.UTF-8", "quarrow-cli: commande inconnue (voir quarrow-cli --help)\n",
        "quarrow-cli: Veuillez d'abord remplir tous les champs !\n",
        "quarrow-cli: Désolé ! Une erreur s'est produite au chargement de l'image. "
-       "Vérifiez qu'il s'agit bien d'un fichier image valide !\n"},
+       "Vérifiez qu'il s'agit bien d'un fichier image valide ! Raison : Format d'image non supporté.\n"},
       {"C.UTF-8", "quarrow-cli: unknown command (see quarrow-cli --help)\n",
        "quarrow-cli: Please fill in all the fields first !\n",
-       "quarrow-cli: Sorry ! There was an error in loading the picture. Check again that it is a valid picture file !\n"},
+       "quarrow-cli: Sorry ! There was an error in loading the picture. Check again that it is a valid picture file ! "
+       "Reason : Unsupported image format.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language);

@@ -335,11 +335,15 @@ class PipeGuard {
   std::thread thread_;
 };
 
-TEST_F(PictureFilesTest, BadInputsGiveTheirLoadError) {
-  const std::string kInvalid =
-      "Sorry ! There was an error in loading the picture.\r\nCheck again that it is a valid picture file !";
+TEST_F(PictureFilesTest, BadInputsGiveTheirLoadErrorWithItsCause) {
+  const auto invalid = [](const std::string& reason) {
+    return "Sorry ! There was an error in loading the picture.\r\nCheck again that it is a valid picture file !\r\n"
+           "Reason : " +
+           reason + ".";
+  };
   const QByteArray png = Encode(NoiseImage(64, 64, 7), "png");
   const QByteArray bmp = Encode(NoiseImage(64, 64, 8), "bmp");
+  const std::string cut = invalid("The picture data ends early: the file is cut short");
   struct Case {
     const char* name;
     QString path;
@@ -349,25 +353,33 @@ TEST_F(PictureFilesTest, BadInputsGiveTheirLoadError) {
   };
   const std::vector<Case> cases = {
       {"empty file", Path("empty.png"), [](const QString& p) { WriteBytes(p, {}); }, LoadError::Undecodable,
-       kInvalid},
+       invalid("The file is empty")},
       {"text named .png", Path("text.png"),
-       [](const QString& p) { WriteBytes(p, "this is not a picture\r\n"); }, LoadError::Undecodable, kInvalid},
+       [](const QString& p) { WriteBytes(p, "this is not a picture\r\n"); }, LoadError::Undecodable,
+       invalid("Unsupported image format")},
       {"truncated png", Path("cut.png"), [&png](const QString& p) { WriteBytes(p, png.left(png.size() / 2)); },
-       LoadError::Undecodable, kInvalid},
+       LoadError::Undecodable, cut},
       {"truncated bmp", Path("cut.bmp"), [&bmp](const QString& p) { WriteBytes(p, bmp.left(bmp.size() - 1)); },
-       LoadError::Undecodable, kInvalid},
+       LoadError::Undecodable, cut},
       {"png header claiming 60000 x 60000", Path("huge.png"),
        [](const QString& p) { WriteBytes(p, PngHeaderClaiming(60000, 60000)); }, LoadError::TooLarge,
        "Sorry ! There was an error in loading the picture.\r\nThe picture is too large (60000 x 60000 pixels)."},
       {"folder", Path("folder.png"), [](const QString& p) { ASSERT_TRUE(QDir().mkdir(p)); },
-       LoadError::NotARegularFile, kInvalid},
+       LoadError::NotARegularFile, invalid("Is a directory")},
       {"named pipe", Path("pipe.png"),
        [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0) << std::strerror(errno); },
-       LoadError::NotARegularFile, kInvalid},
-      {"device", QStringLiteral("/dev/zero"), [](const QString&) {}, LoadError::NotARegularFile, kInvalid},
-      {"spaces only", QStringLiteral("   "), [](const QString&) {}, LoadError::NotARegularFile, kInvalid},
-      {"missing file", Path("missing.png"), [](const QString&) {}, LoadError::NotARegularFile, kInvalid},
-      {"empty name", QString(), [](const QString&) {}, LoadError::NotARegularFile, kInvalid},
+       LoadError::NotARegularFile, invalid("It is not a regular file")},
+      {"device", QStringLiteral("/dev/zero"), [](const QString&) {}, LoadError::NotARegularFile,
+       invalid("It is not a regular file")},
+      {"spaces only", QStringLiteral("   "), [](const QString&) {}, LoadError::NotARegularFile,
+       invalid("No such file or directory")},
+      {"missing file", Path("missing.png"), [](const QString&) {}, LoadError::NotARegularFile,
+       invalid("No such file or directory")},
+      {"missing folder", Path("no/such/folder.png"), [](const QString&) {}, LoadError::NotARegularFile,
+       invalid("No such file or directory")},
+      {"a file taken for a folder", Path("empty.png/inside.png"), [](const QString&) {}, LoadError::NotARegularFile,
+       invalid("Not a directory")},
+      {"empty name", QString(), [](const QString&) {}, LoadError::NotARegularFile, invalid("No such file or directory")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -276,6 +276,28 @@ Das Programm wird jetzt beendet !</translation>
     <message>
         <source>The file written does not read back as the picture</source>
         <translation>Die geschriebene Datei ergibt beim Zurücklesen nicht das Bild</translation>
+        <source>It is not a regular file</source>
+        <translation>Es ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>The file is empty</source>
+        <translation>Die Datei ist leer</translation>
+    </message>
+    <message>
+        <source>The picture data ends early: the file is cut short</source>
+        <translation>Die Bilddaten enden zu früh: die Datei ist abgeschnitten</translation>
+    </message>
+    <message>
+        <source>The JPEG has %1 scans, more than the %2 that are decoded</source>
+        <translation>Das JPEG hat %1 Durchläufe, mehr als die %2, die dekodiert werden</translation>
+    </message>
+    <message>
+        <source>The file is larger than %1 GiB</source>
+        <translation>Die Datei ist größer als %1 GiB</translation>
+    </message>
+    <message>
+        <source>SVG pictures are not loaded, as they can pull in other files</source>
+        <translation>SVG-Bilder werden nicht geladen, da sie andere Dateien einbinden können</translation>
     </message>
     <message>
         <source>Reason : %1.</source>

@@ -276,6 +276,28 @@ Le programme va maintenant se fermer !</translation>
     <message>
         <source>The file written does not read back as the picture</source>
         <translation>Le fichier écrit ne se relit pas comme l&apos;image</translation>
+        <source>It is not a regular file</source>
+        <translation>Ce n&apos;est pas un fichier ordinaire</translation>
+    </message>
+    <message>
+        <source>The file is empty</source>
+        <translation>Le fichier est vide</translation>
+    </message>
+    <message>
+        <source>The picture data ends early: the file is cut short</source>
+        <translation>Les données de l&apos;image s&apos;arrêtent trop tôt : le fichier est tronqué</translation>
+    </message>
+    <message>
+        <source>The JPEG has %1 scans, more than the %2 that are decoded</source>
+        <translation>Le JPEG a %1 passes, plus que les %2 qui sont décodées</translation>
+    </message>
+    <message>
+        <source>The file is larger than %1 GiB</source>
+        <translation>Le fichier dépasse %1 Gio</translation>
+    </message>
+    <message>
+        <source>SVG pictures are not loaded, as they can pull in other files</source>
+        <translation>Les images SVG ne sont pas chargées, car elles peuvent inclure d&apos;autres fichiers</translation>
     </message>
     <message>
         <source>Reason : %1.</source>

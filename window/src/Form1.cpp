@@ -429,7 +429,7 @@ bool Form1::LoadPictureFile(const QString& path) {
   try {
     loaded = pictures::LoadPicture(path);
   } catch (const std::exception&) {
-    loaded = pictures::LoadedPicture{QImage(), pictures::LoadError::Undecodable, QSize()};
+    loaded = pictures::LoadedPicture{QImage(), pictures::LoadError::Undecodable, QSize(), {}};
   }
   if (loaded.error != pictures::LoadError::None || loaded.image.isNull()) {
     if (loaded.error == pictures::LoadError::None) loaded.error = pictures::LoadError::Undecodable;

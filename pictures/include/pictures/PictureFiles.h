@@ -25,23 +25,62 @@ inline constexpr qint64 kMaxPicturePixels = qint64{1} << 28;
 // The viewport's background, which transparent pixels are composited over.
 inline constexpr QRgb kBackground = 0xFFC0C0FF;  // red 192, green 192, blue 255
 
+// Pictures of more scans than this (progressive JPEGs) are refused before
+// decoding: each scan costs a pass over the whole picture, and a few dozen
+// are the most that encoders make.
+inline constexpr int kMaxJpegScans = 100;
+// Files larger than this are refused before they are read (2 GiB): no
+// picture within kMaxPicturePixels needs more in a format Qt decodes here.
+inline constexpr qint64 kMaxPictureFileBytes = qint64{1} << 31;
+
 enum class LoadError {
   None,
   NotARegularFile,  // missing, a folder, a pipe, a device, unreadable
-  TooLarge,         // more than kMaxPicturePixels; LoadedPicture::size says how big
-  Undecodable,      // not a picture the reader knows, or the reader reported an error
+  TooLarge,         // more pixels than kMaxPicturePixels, or than the decoder's buffer allows
+                    // at the picture's bit depth; LoadedPicture::size says how big
+  Undecodable,      // not a picture the reader knows, cut short, refused, or the reader reported an error
+};
+
+// Why a load failed, as far as it is known; LoadErrorText gives it as the
+// text's "Reason" line.
+struct LoadCause {
+  enum class Kind {
+    Unknown,        // no cause known: no Reason line
+    System,         // the system refused: system_error is the errno value (missing file,
+                    // permission denied, a folder, out of memory)
+    NotAFile,       // a pipe, a device or a socket
+    EmptyFile,      // a file of no bytes
+    CutShort,       // the picture's data ends before the picture does
+    TooManyScans,   // a JPEG of count scans, more than kMaxJpegScans
+    FileTooLarge,   // a file of count bytes, more than kMaxPictureFileBytes
+    VectorPicture,  // an SVG picture: never loaded, as it can pull in other files
+    Decoder,        // the decoder's own words, in text
+  };
+  Kind kind = Kind::Unknown;
+  int system_error = 0;
+  qint64 count = 0;
+  std::string text;  // UTF-8, one line without a final full stop
+
+  friend bool operator==(const LoadCause&, const LoadCause&) = default;
 };
 
 struct LoadedPicture {
   QImage image;  // Format_RGB32, only when error == None
   LoadError error = LoadError::None;
   QSize size;    // the size the reader reported, when known
+  LoadCause cause;  // when error != None
 };
 
-// Screens the name (a regular, readable file), reads the size before
-// decoding, decodes with QImageReader, and converts once to RGB32 with
-// transparent pixels composited over the viewport background. Opaque pixels
-// keep their channel values exactly.
+// Screens the name (a regular, readable file) and reads the size before
+// decoding. A PNG is decoded row by row straight into RGB32 at any bit
+// depth; any other file is read into memory once (so it cannot change or
+// shrink under the checks and the decoder), checked for data that ends
+// early or costs too much (JPEG scans), and decoded with QImageReader. The
+// picture becomes RGB32 with transparent pixels composited over the viewport
+// background; opaque pixels keep their channel values exactly (16-bit
+// channels round to the nearest 8-bit value). SVG is refused. No step needs
+// a thread, and the decoders' messages never reach the terminal: they are
+// kept as the cause of a failure.
 LoadedPicture LoadPicture(const QByteArray& native_path);
 LoadedPicture LoadPicture(const QString& path);
 
@@ -53,7 +92,9 @@ LoadedPicture LoadPicture(const QString& path);
 bool BmpFileMatches(QIODevice& file, const QImage& image);
 
 // The box texts (UTF-8, CR LF line breaks) for a failed load and a done
-// save; SaveErrorText is in SavePicture.h.
+// save; SaveErrorText is in SavePicture.h. The load error ends in a line
+// "Reason : " and the cause, when one is known; a picture too large names
+// its size instead.
 std::string LoadErrorText(const LoadedPicture& failed);
 std::string SavedText(const QString& path);
 // The name's bytes as they are, which need not be UTF-8: a terminal shows

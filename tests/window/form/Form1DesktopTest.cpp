@@ -30,8 +30,13 @@ namespace {
 
 using operations::BoxIcon;
 
-const QString kUnreadable = QStringLiteral("Sorry ! There was an error in loading the picture.\r\n"
-                                           "Check again that it is a valid picture file !");
+// The load error box, with the cause it names.
+QString LoadBox(const char* reason) {
+  return QStringLiteral("Sorry ! There was an error in loading the picture.\r\n"
+                        "Check again that it is a valid picture file !\r\nReason : ") +
+         QLatin1String(reason) + QLatin1Char('.');
+}
+const QString kUnreadable = LoadBox("Unsupported image format");
 
 // A 40 x 30 PNG, a file that is no picture, and a folder, in a fresh folder.
 class PictureFolder {
@@ -116,7 +121,9 @@ TEST_P(Form1Start, LoadsTheFirstArgumentWithTheLoadBoxAndNoDialog) {
     EXPECT_EQ(closer.Seen()[0].className, "QMessageBox");
     EXPECT_EQ(closer.Seen()[0].title, "Error !");
     EXPECT_EQ(closer.Seen()[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(closer.Seen()[0].text, kUnreadable);
+    EXPECT_EQ(closer.Seen()[0].text, c.named == Named::Folder    ? LoadBox("Is a directory")
+                                     : c.named == Named::Missing ? LoadBox("No such file or directory")
+                                                                 : kUnreadable);
     EXPECT_TRUE(ShowsNoPicture(t));
   } else {
     EXPECT_TRUE(closer.Seen().empty());

@@ -32,7 +32,8 @@ using quarrow::testing::ReadAll;
 const QString kHidden = QStringLiteral("The Message was hidden in the picture successfully !");
 const QString kRetrieved = QStringLiteral("The Message was successfully retrieved from the picture !");
 const QString kLoadError =
-    QStringLiteral("Sorry ! There was an error in loading the picture.\r\nCheck again that it is a valid picture file !");
+    QStringLiteral("Sorry ! There was an error in loading the picture.\r\nCheck again that it is a valid picture file !"
+                   "\r\nReason : ");
 const QString kNoMessage = QStringLiteral(
     "Sorry ! No Hidden message was found in the picture..\r\nOr maybe u have entered an incorrect password !");
 
@@ -129,11 +130,13 @@ TEST_F(Form1Files, ALoadErrorKeepsThePreviousPictureBarsAndLabel) {
   const bool h_visible = viewport.HorizontalBar()->isVisible();
   const int h_max = viewport.HorizontalBar()->maximum();
   const int v_max = viewport.VerticalBar()->maximum();
+  const QString reasons[] = {QStringLiteral("Unable to read image data."), QStringLiteral("No such file or directory."),
+                             QStringLiteral("Is a directory.")};
   for (int attempt = 1; attempt <= 3; ++attempt) {
     SCOPED_TRACE(attempt);
     t.ClickStrip(2);
     ASSERT_EQ(record->boxes.size(), static_cast<std::size_t>(attempt));
-    EXPECT_EQ(record->boxes.back().prompt, kLoadError);
+    EXPECT_EQ(record->boxes.back().prompt, kLoadError + reasons[attempt - 1]);
     EXPECT_EQ(record->boxes.back().title, "Error !");
     EXPECT_EQ(record->boxes.back().icon, BoxIcon::Critical);
     EXPECT_EQ(viewport.Image(), shown);

@@ -1,0 +1,282 @@
+// Loading a picture file: screening the name, reading the file once,
+// checking its bytes, decoding without threads, and the load error's text.
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "DecoderMessages.h"
+#include "LoadScreens.h"
+#include "PngReader.h"
+#include "Rgb32.h"
+#include "pictures/PictureFiles.h"
+
+namespace quarrow::pictures {
+
+namespace {
+
+// The reader's own limit (in MB) is on the decoded buffer; a largest picture
+// as RGB32 is 1024 MB, and some handlers allocate a little more than that.
+constexpr int kAllocationLimitMb = 1024 + 64;
+
+LoadedPicture Failed(LoadError error, LoadCause cause, QSize size = {}) {
+  LoadedPicture failed;
+  failed.error = error;
+  failed.size = size;
+  failed.cause = std::move(cause);
+  return failed;
+}
+
+LoadCause SystemCause(int error) { return {LoadCause::Kind::System, error, 0, {}}; }
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Opens path for reading only when it is a regular file: the name is
+// checked before it is opened (a device is never opened), the descriptor is
+// opened without blocking and checked again, so a pipe put in its place
+// meanwhile cannot make the load wait. On failure fd is -1 and failed says
+// why.
+int OpenRegular(const QByteArray& native, LoadedPicture& failed, qint64& size) {
+  struct stat st {};
+  if (::stat(native.constData(), &st) != 0) {
+    failed = Failed(LoadError::NotARegularFile, SystemCause(errno));
+    return -1;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    failed = Failed(LoadError::NotARegularFile, SystemCause(EISDIR));
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    failed = Failed(LoadError::NotARegularFile, {LoadCause::Kind::NotAFile, 0, 0, {}});
+    return -1;
+  }
+  const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    failed = Failed(LoadError::NotARegularFile, SystemCause(errno));
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    failed = Failed(LoadError::NotARegularFile, {LoadCause::Kind::NotAFile, 0, 0, {}});
+    return -1;
+  }
+  size = st.st_size;
+  return fd;
+}
+
+// Reads up to size bytes from the file's start: fewer when it has shrunk
+// since. Gives the read's errno in error when it fails.
+QByteArray ReadWhole(int fd, qint64 size, int& error) {
+  QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
+  qint64 got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, bytes.data() + got, static_cast<std::size_t>(size - got), got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return {};
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  bytes.truncate(static_cast<qsizetype>(got));
+  return bytes;
+}
+
+// The decoder's reason for a failed read: its last error, else the last
+// thing it said, else the reader's own text when it has one.
+LoadCause DecoderCause(const DecoderMessages& messages, const QImageReader& reader) {
+  if (messages.LastError()) return {LoadCause::Kind::Decoder, 0, 0, messages.LastError()->text};
+  if (messages.Last() && !messages.Last()->text.empty()) {
+    return {LoadCause::Kind::Decoder, 0, 0, messages.Last()->text};
+  }
+  if (reader.error() != QImageReader::UnknownError) {
+    const QByteArray text = reader.errorString().toUtf8();
+    return {LoadCause::Kind::Decoder, 0, 0, std::string(text.constData(), static_cast<std::size_t>(text.size()))};
+  }
+  return {};
+}
+
+// The bytes of the buffer a decoder fills for a picture of size in format.
+qint64 DecodedBytes(QSize size, QImage::Format format) {
+  const int bits = QImage::toPixelFormat(format).bitsPerPixel();
+  if (bits <= 0) return 0;
+  return (qint64{size.width()} * bits + 31) / 32 * 4 * size.height();
+}
+
+LoadedPicture DecodeWithQt(QByteArray bytes, const QByteArray& native_path, DecoderMessages& messages) {
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::ReadOnly)) return Failed(LoadError::Undecodable, {});
+  // Formats such as TGA have no signature: the suffix is offered first, then
+  // the content decides.
+  const QByteArray suffix = QFileInfo(QFile::decodeName(native_path)).suffix().toLower().toLatin1();
+  auto reader = std::make_unique<QImageReader>(&buffer, suffix);
+  if (suffix.isEmpty() || !reader->canRead()) {
+    reader.reset();
+    buffer.seek(0);
+    reader = std::make_unique<QImageReader>(&buffer);
+  }
+  QImageReader::setAllocationLimit(kAllocationLimitMb);
+  // The pixels stay in the order the file stores them, so a picture reads
+  // back in the same pixel order whatever orientation tag it carries.
+  reader->setAutoTransform(false);
+
+  const QByteArray format = reader->format();
+  // A vector picture can name other files (an image element pointing at a
+  // local path) that rendering would pull in.
+  if (format == "svg" || format == "svgz") return Failed(LoadError::Undecodable, {LoadCause::Kind::VectorPicture, 0, 0, {}});
+
+  const QSize size = reader->size();
+  if (size.isValid()) {
+    if (qint64{size.width()} * qint64{size.height()} > kMaxPicturePixels) return Failed(LoadError::TooLarge, {}, size);
+    const QImage::Format decoded = reader->imageFormat();
+    if (decoded != QImage::Format_Invalid && DecodedBytes(size, decoded) > (qint64{kAllocationLimitMb} << 20)) {
+      return Failed(LoadError::TooLarge, {}, size);
+    }
+  }
+  if (std::optional<LoadCause> refused = ScreenBytes(format, bytes, size)) {
+    return Failed(LoadError::Undecodable, std::move(*refused), size);
+  }
+
+  QImage image;
+  // A false return may still leave part of the picture decoded; that part is
+  // never shown as if it were the picture.
+  if (!reader->read(&image) || image.isNull()) {
+    return Failed(LoadError::Undecodable, DecoderCause(messages, *reader), size);
+  }
+  if (messages.DataMissing()) {
+    return Failed(LoadError::Undecodable, {LoadCause::Kind::Decoder, 0, 0, messages.DataMissing()->text}, size);
+  }
+  if (qint64{image.width()} * qint64{image.height()} > kMaxPicturePixels) {
+    return Failed(LoadError::TooLarge, {}, image.size());
+  }
+
+  // The file's bytes go before the conversion needs its memory.
+  reader.reset();
+  buffer.close();
+  bytes = QByteArray();
+
+  LoadedPicture loaded;
+  loaded.size = size.isValid() ? size : image.size();
+  loaded.image = ToRgb32(std::move(image), kBackground);
+  if (loaded.image.isNull()) return Failed(LoadError::Undecodable, SystemCause(ENOMEM), loaded.size);
+  return loaded;
+}
+
+LoadedPicture Decode(const QByteArray& native_path, DecoderMessages& messages) {
+  // A NUL would end the name early: that is some other file.
+  if (native_path.isEmpty() || native_path.contains('\0')) {
+    return Failed(LoadError::NotARegularFile, SystemCause(ENOENT));
+  }
+  LoadedPicture failed;
+  qint64 size = 0;
+  const Descriptor file(OpenRegular(native_path, failed, size));
+  if (file.get() < 0) return failed;
+  if (size == 0) return Failed(LoadError::Undecodable, {LoadCause::Kind::EmptyFile, 0, 0, {}});
+
+  QByteArray start(8, '\0');
+  const ssize_t got = ::pread(file.get(), start.data(), 8, 0);
+  if (got < 0) return Failed(LoadError::Undecodable, SystemCause(errno));
+  start.truncate(static_cast<qsizetype>(got));
+  if (IsPng(start)) return ReadPng(file.get(), kBackground);
+
+  if (size > kMaxPictureFileBytes) return Failed(LoadError::Undecodable, {LoadCause::Kind::FileTooLarge, 0, size, {}});
+  int error = 0;
+  QByteArray bytes = ReadWhole(file.get(), size, error);
+  if (error != 0) return Failed(LoadError::Undecodable, SystemCause(error));
+  return DecodeWithQt(std::move(bytes), native_path, messages);
+}
+
+QString SystemText(int error) {
+  char buffer[256];
+  // The GNU form: gives a pointer to the text, in buffer or not; in the
+  // user's language where the system has it.
+  const char* text = ::strerror_r(error, buffer, sizeof buffer);
+  return text != nullptr ? QString::fromLocal8Bit(text) : QStringLiteral("error %1").arg(error);
+}
+
+// The cause in plain words, in the user's language, without a final full
+// stop; empty when unknown. The decoders' own words stay as they are.
+QString CauseText(const LoadCause& cause) {
+  switch (cause.kind) {
+    case LoadCause::Kind::Unknown:
+      return {};
+    case LoadCause::Kind::System:
+      return SystemText(cause.system_error);
+    case LoadCause::Kind::NotAFile:
+      return QCoreApplication::translate("PictureFiles", "It is not a regular file");
+    case LoadCause::Kind::EmptyFile:
+      return QCoreApplication::translate("PictureFiles", "The file is empty");
+    case LoadCause::Kind::CutShort:
+      return QCoreApplication::translate("PictureFiles", "The picture data ends early: the file is cut short");
+    case LoadCause::Kind::TooManyScans:
+      return QCoreApplication::translate("PictureFiles", "The JPEG has %1 scans, more than the %2 that are decoded").arg(cause.count).arg(kMaxJpegScans);
+    case LoadCause::Kind::FileTooLarge:
+      return QCoreApplication::translate("PictureFiles", "The file is larger than %1 GiB").arg(kMaxPictureFileBytes >> 30);
+    case LoadCause::Kind::VectorPicture:
+      return QCoreApplication::translate("PictureFiles", "SVG pictures are not loaded, as they can pull in other files");
+    case LoadCause::Kind::Decoder: {
+      QString text = QString::fromStdString(cause.text).trimmed();
+      while (text.endsWith(QLatin1Char('.'))) text.chop(1);
+      // Some decoders word their reasons in lower case.
+      if (!text.isEmpty()) text[0] = text[0].toUpper();
+      return text.trimmed();
+    }
+  }
+  return {};
+}
+
+std::string ToUtf8(const QString& text) {
+  const QByteArray bytes = text.toUtf8();
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+}  // namespace
+
+LoadedPicture LoadPicture(const QString& path) { return LoadPicture(QFile::encodeName(path)); }
+
+LoadedPicture LoadPicture(const QByteArray& native_path) {
+  DecoderMessages messages;
+  try {
+    return Decode(native_path, messages);
+  } catch (const std::bad_alloc&) {
+    // A decoder may ask for far more memory than the picture's size, from a
+    // length field of the file; there is then no picture to show.
+    return Failed(LoadError::Undecodable, SystemCause(ENOMEM));
+  }
+}
+
+// The texts in the user's language (translation context "PictureFiles").
+std::string LoadErrorText(const LoadedPicture& failed) {
+  QString text = QCoreApplication::translate("PictureFiles", "Sorry ! There was an error in loading the picture.") + QStringLiteral("\r\n");
+  if (failed.error == LoadError::TooLarge) {
+    text += QCoreApplication::translate("PictureFiles", "The picture is too large (%1 x %2 pixels).").arg(failed.size.width()).arg(failed.size.height());
+    return ToUtf8(text);
+  }
+  text += QCoreApplication::translate("PictureFiles", "Check again that it is a valid picture file !");
+  const QString cause = CauseText(failed.cause);
+  if (!cause.isEmpty()) text += QStringLiteral("\r\n") + QCoreApplication::translate("PictureFiles", "Reason : %1.").arg(cause);
+  return ToUtf8(text);
+}
+
+}  // namespace quarrow::pictures

@@ -1,0 +1,363 @@
+#include "LoadScreens.h"
+
+#include <QBuffer>
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "BmpHeader.h"
+
+namespace quarrow::pictures {
+
+namespace {
+
+LoadCause CutShort() { return {LoadCause::Kind::CutShort, 0, 0, {}}; }
+
+// --- JPEG ------------------------------------------------------------------
+
+struct JpegFacts {
+  bool reached_end = false;   // its end marker (EOI) is there
+  qint64 scans = 0;
+  qint64 entropy_bytes = 0;   // bytes of coded data after the scan headers, stuffing included
+  int frame_marker = 0;       // 0xC0..0xCF of the first frame header, 0 if none
+  std::int64_t blocks = 0;    // 8 x 8 blocks of all components, from the frame header; 0 if unknown
+};
+
+bool IsFrameMarker(int m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
+
+std::int64_t BlocksOfFrame(const uchar* segment, qint64 length) {
+  if (length < 6) return 0;
+  const int height = segment[1] << 8 | segment[2];
+  const int width = segment[3] << 8 | segment[4];
+  const int components = segment[5];
+  if (width == 0 || height == 0 || components == 0 || length < 6 + 3 * qint64{components}) return 0;
+  int h_max = 1;
+  int v_max = 1;
+  for (int c = 0; c < components; ++c) {
+    const int hv = segment[6 + 3 * c + 1];
+    h_max = std::max(h_max, hv >> 4);
+    v_max = std::max(v_max, hv & 15);
+  }
+  std::int64_t blocks = 0;
+  for (int c = 0; c < components; ++c) {
+    const int hv = segment[6 + 3 * c + 1];
+    const int h = hv >> 4;
+    const int v = hv & 15;
+    if (h < 1 || h > 4 || v < 1 || v > 4) return 0;
+    const std::int64_t w = (std::int64_t{width} * h + h_max - 1) / h_max;
+    const std::int64_t t = (std::int64_t{height} * v + v_max - 1) / v_max;
+    blocks += ((w + 7) / 8) * ((t + 7) / 8);
+  }
+  return blocks;
+}
+
+// Walks the markers as a JPEG decoder does: segments by their length, the
+// coded data after each scan header up to the next marker that is not a
+// restart, bytes between markers skipped.
+JpegFacts WalkJpeg(const QByteArray& bytes) {
+  JpegFacts facts;
+  const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
+  const qint64 n = bytes.size();
+  qint64 i = 2;  // after the start marker
+  for (;;) {
+    while (i < n && b[i] != 0xFF) ++i;
+    while (i < n && b[i] == 0xFF) ++i;
+    if (i >= n) return facts;
+    const int marker = b[i++];
+    if (marker == 0xD9) {
+      facts.reached_end = true;
+      return facts;
+    }
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
+    if (i + 2 > n) return facts;
+    const qint64 length = b[i] << 8 | b[i + 1];
+    if (length < 2 || i + length > n) return facts;
+    if (facts.frame_marker == 0 && IsFrameMarker(marker)) {
+      facts.frame_marker = marker;
+      facts.blocks = BlocksOfFrame(b + i + 2, length - 2);
+    }
+    i += length;
+    if (marker != 0xDA) continue;
+    ++facts.scans;
+    while (i < n) {
+      if (b[i] != 0xFF) {
+        ++i;
+        ++facts.entropy_bytes;
+        continue;
+      }
+      if (i + 1 >= n) return facts;
+      const int next = b[i + 1];
+      if (next == 0x00) {
+        i += 2;
+        facts.entropy_bytes += 2;
+      } else if (next >= 0xD0 && next <= 0xD7) {
+        i += 2;
+      } else if (next == 0xFF) {
+        ++i;
+      } else {
+        break;
+      }
+    }
+  }
+}
+
+std::optional<LoadCause> ScreenJpeg(const QByteArray& bytes) {
+  const JpegFacts facts = WalkJpeg(bytes);
+  if (facts.scans > kMaxJpegScans) return LoadCause{LoadCause::Kind::TooManyScans, 0, facts.scans, {}};
+  if (!facts.reached_end) return CutShort();
+  // In Huffman-coded sequential JPEGs every block takes at least one bit for
+  // its DC difference and one for its first AC code; fewer bytes than that
+  // cannot hold the picture the frame header claims.
+  const bool huffman_sequential = facts.frame_marker == 0xC0 || facts.frame_marker == 0xC1;
+  if (huffman_sequential && facts.blocks > 0 && facts.entropy_bytes < (facts.blocks * 2 + 7) / 8) return CutShort();
+  return std::nullopt;
+}
+
+// --- GIF -------------------------------------------------------------------
+
+// Counts the pixels an LZW stream of GIF codes gives, without storing them:
+// each table entry is only as long as its prefix plus one.
+class LzwPixelCount {
+ public:
+  explicit LzwPixelCount(int minimum_size)
+      : minimum_(minimum_size), clear_(1 << minimum_size), size_(minimum_size + 1), next_(clear_ + 2) {
+    for (int c = 0; c < clear_; ++c) length_[static_cast<std::size_t>(c)] = 1;
+  }
+
+  // Feeds the bytes of one data sub-block; false once the stream has ended
+  // (its end code, or a code no decoder can read).
+  bool Feed(const uchar* data, int count, std::int64_t wanted) {
+    for (int k = 0; k < count && !stopped_; ++k) {
+      bits_ |= std::uint32_t{data[k]} << held_;
+      held_ += 8;
+      while (held_ >= size_ && !stopped_) {
+        const int code = static_cast<int>(bits_ & ((1u << size_) - 1));
+        bits_ >>= size_;
+        held_ -= size_;
+        Code(code);
+        if (pixels_ >= wanted) stopped_ = true;
+      }
+    }
+    return !stopped_;
+  }
+
+  std::int64_t Pixels() const { return pixels_; }
+
+ private:
+  void Code(int code) {
+    if (code == clear_) {
+      size_ = minimum_ + 1;
+      next_ = clear_ + 2;
+      previous_ = -1;
+      return;
+    }
+    if (code == clear_ + 1 || code > next_ || (previous_ < 0 && code >= clear_)) {
+      stopped_ = true;
+      return;
+    }
+    if (previous_ < 0) {
+      pixels_ += 1;
+      previous_ = code;
+      return;
+    }
+    const int previous_length = length_[static_cast<std::size_t>(previous_)];
+    pixels_ += code < next_ ? length_[static_cast<std::size_t>(code)] : previous_length + 1;
+    if (next_ < kTableSize) {
+      length_[static_cast<std::size_t>(next_)] = previous_length + 1;
+      ++next_;
+      if (next_ == (1 << size_) && size_ < 12) ++size_;
+    }
+    previous_ = code;
+  }
+
+  static constexpr int kTableSize = 4096;
+  int minimum_;
+  int clear_;
+  int size_;
+  int next_;
+  int previous_ = -1;
+  std::array<int, kTableSize> length_{};
+  std::uint32_t bits_ = 0;
+  int held_ = 0;
+  std::int64_t pixels_ = 0;
+  bool stopped_ = false;
+};
+
+std::optional<LoadCause> ScreenGif(const QByteArray& bytes) {
+  const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
+  const qint64 n = bytes.size();
+  if (n < 13) return CutShort();
+  qint64 i = 13;
+  if ((b[10] & 0x80) != 0) i += 3 * (qint64{2} << (b[10] & 7));
+  // Skips the data sub-blocks from i; false when the file ends first.
+  auto skip_blocks = [&]() {
+    for (;;) {
+      if (i >= n) return false;
+      const int count = b[i++];
+      if (count == 0) return true;
+      i += count;
+    }
+  };
+  for (;;) {
+    if (i >= n) return CutShort();
+    const int introducer = b[i++];
+    if (introducer == 0x21) {
+      if (i >= n) return CutShort();
+      ++i;  // the extension's label
+      if (!skip_blocks()) return CutShort();
+    } else if (introducer == 0x2C) {
+      if (i + 9 > n) return CutShort();
+      const std::int64_t pixels = std::int64_t{b[i + 4] | b[i + 5] << 8} * (b[i + 6] | b[i + 7] << 8);
+      const int flags = b[i + 8];
+      i += 9;
+      if ((flags & 0x80) != 0) i += 3 * (qint64{2} << (flags & 7));
+      if (i >= n) return CutShort();
+      const int minimum_size = b[i++];
+      // Sizes outside what GIF allows are the reader's to refuse.
+      if (minimum_size < 1 || minimum_size > 11 || pixels == 0) return std::nullopt;
+      LzwPixelCount lzw(minimum_size);
+      bool decoding = true;
+      for (;;) {
+        if (i >= n) return CutShort();
+        const int count = b[i++];
+        if (count == 0) break;
+        if (i + count > n) return CutShort();
+        if (decoding) decoding = lzw.Feed(b + i, count, pixels);
+        i += count;
+      }
+      if (lzw.Pixels() < pixels) return CutShort();
+      return std::nullopt;
+    } else {
+      // A trailer before any picture, or bytes that are no block: the
+      // reader's to refuse.
+      return std::nullopt;
+    }
+  }
+}
+
+// --- BMP -------------------------------------------------------------------
+
+// Whether a run-length stream from `at` reaches its end code or its last
+// row before the bytes end.
+bool RunLengthComplete(const uchar* b, qint64 n, qint64 at, qint64 width, qint64 rows, bool four_bits) {
+  qint64 x = 0;
+  qint64 y = 0;
+  for (;;) {
+    if (y >= rows || (y == rows - 1 && x >= width)) return true;
+    if (at + 2 > n) return false;
+    const int count = b[at];
+    const int code = b[at + 1];
+    at += 2;
+    if (count > 0) {
+      x += count;
+      continue;
+    }
+    switch (code) {
+      case 0:  // end of a row
+        x = 0;
+        ++y;
+        break;
+      case 1:  // end of the picture
+        return true;
+      case 2:  // a jump
+        if (at + 2 > n) return false;
+        x += b[at];
+        y += b[at + 1];
+        at += 2;
+        break;
+      default: {  // pixels as they are, padded to a 16-bit word
+        qint64 data = four_bits ? (code + 1) / 2 : code;
+        data += data & 1;
+        if (at + data > n) return false;
+        at += data;
+        x += code;
+      }
+    }
+  }
+}
+
+std::optional<LoadCause> ScreenBmp(const QByteArray& bytes) {
+  const std::optional<BmpHeader> header = ReadAnyBmpHeader(bytes.left(kBmpHeaderBytes));
+  if (!header || header->width <= 0 || header->height == 0 || header->bits == 0) return std::nullopt;
+  const qint64 rows = header->height < 0 ? -qint64{header->height} : qint64{header->height};
+  const qint64 size = bytes.size();
+  // The pixels follow the headers and the palette at the latest.
+  qint64 start = header->pixels_at;
+  const bool core = header->info_bytes < 40;
+  if (header->bits <= 8) {
+    const qint64 colours = header->colours_used != 0 ? qint64{header->colours_used} : qint64{1} << header->bits;
+    start = std::max<qint64>(start, kBmpFileHeaderBytes + qint64{header->info_bytes} + colours * (core ? 3 : 4));
+  }
+  const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
+  switch (core ? 0 : header->compression) {
+    case 0:
+    case 3: {
+      // Compared by division, as row bytes times rows could leave 64 bits.
+      const qint64 available = size - start;
+      if (available <= 0 || header->RowBytes() > available / rows) return CutShort();
+      return std::nullopt;
+    }
+    case 1:
+    case 2:
+      if (!RunLengthComplete(b, size, start, header->width, rows, header->compression == 2)) return CutShort();
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+// --- XBM -------------------------------------------------------------------
+
+// Counts the bytes of an XBM's pixel array as Qt's reader takes them: line by
+// line (300 bytes at most a read), each "0x" followed by two more characters
+// on its line being one byte.
+std::optional<LoadCause> ScreenXbm(const QByteArray& bytes, QSize size) {
+  if (!size.isValid() || size.isEmpty()) return std::nullopt;
+  QByteArray copy = bytes;  // shares the data; QBuffer wants a non-const array
+  QBuffer device(&copy);
+  if (!device.open(QIODevice::ReadOnly)) return std::nullopt;
+  constexpr int kLine = 300;
+  char line[kLine + 1];
+  qint64 got = 0;
+  do {
+    got = device.readLine(line, kLine);
+    if (got <= 0) return std::nullopt;
+  } while (line[0] != '#');
+  if (device.readLine(line, kLine) <= 0) return CutShort();
+
+  const char* p = nullptr;
+  do {
+    got = device.readLine(line, kLine);
+    if (got <= 0) return CutShort();
+    line[got] = '\0';
+    p = std::strstr(line, "0x");
+  } while (p == nullptr);
+
+  const std::int64_t wanted = std::int64_t{(size.width() + 7) / 8} * size.height();
+  std::int64_t found = 0;
+  while (found < wanted) {
+    if (p != nullptr && p < line + got - 3) {
+      ++found;
+      p = std::strstr(p + 2, "0x");
+    } else {
+      got = device.readLine(line, kLine);
+      if (got <= 0) break;
+      line[got] = '\0';
+      p = std::strstr(line, "0x");
+    }
+  }
+  if (found < wanted) return CutShort();
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<LoadCause> ScreenBytes(const QByteArray& format, const QByteArray& bytes, QSize size) {
+  if (format == "jpeg" || format == "jpg") return ScreenJpeg(bytes);
+  if (format == "gif") return ScreenGif(bytes);
+  if (format == "bmp") return ScreenBmp(bytes);
+  if (format == "xbm") return ScreenXbm(bytes, size);
+  return std::nullopt;
+}
+
+}  // namespace quarrow::pictures

@@ -1,0 +1,178 @@
+#include "PngReader.h"
+
+#include <cerrno>
+#include <memory>
+#include <spng.h>
+#include <unistd.h>
+#include <vector>
+
+#include "Rgb32.h"
+
+namespace quarrow::pictures {
+
+namespace {
+
+// Ancillary chunks the decoder keeps in memory (text, profiles) are bounded;
+// the picture's own data is not affected.
+constexpr std::size_t kChunkLimit = std::size_t{64} << 20;
+constexpr std::size_t kChunkCacheLimit = std::size_t{256} << 20;
+
+// Reads the file through a buffer, so the decoder's small reads cost no
+// system call each; remembers why a read failed.
+struct FileStream {
+  int fd;
+  std::vector<unsigned char> buffer = std::vector<unsigned char>(std::size_t{1} << 16);
+  std::size_t at = 0;
+  std::size_t end = 0;
+  int read_error = 0;
+  bool ended = false;
+};
+
+int ReadStream(spng_ctx*, void* user, void* destination, std::size_t length) {
+  auto& stream = *static_cast<FileStream*>(user);
+  auto* out = static_cast<unsigned char*>(destination);
+  while (length > 0) {
+    if (stream.at == stream.end) {
+      const ssize_t got = ::read(stream.fd, stream.buffer.data(), stream.buffer.size());
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        stream.read_error = errno;
+        return SPNG_IO_ERROR;
+      }
+      if (got == 0) {
+        stream.ended = true;
+        return SPNG_IO_EOF;
+      }
+      stream.at = 0;
+      stream.end = static_cast<std::size_t>(got);
+    }
+    const std::size_t take = std::min(length, stream.end - stream.at);
+    std::copy_n(stream.buffer.data() + stream.at, take, out);
+    stream.at += take;
+    out += take;
+    length -= take;
+  }
+  return 0;
+}
+
+struct ContextFree {
+  void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+
+LoadedPicture Failed(LoadError error, LoadCause cause, QSize size = {}) {
+  LoadedPicture failed;
+  failed.error = error;
+  failed.size = size;
+  failed.cause = std::move(cause);
+  return failed;
+}
+
+LoadCause CauseOf(int code, const FileStream& stream) {
+  if (stream.read_error != 0) return {LoadCause::Kind::System, stream.read_error, 0, {}};
+  if (stream.ended || code == SPNG_EOF || code == SPNG_IO_EOF || code == SPNG_EIDAT_TOO_SHORT) {
+    return {LoadCause::Kind::CutShort, 0, 0, {}};
+  }
+  if (code == SPNG_EMEM) return {LoadCause::Kind::System, ENOMEM, 0, {}};
+  const char* text = spng_strerror(code);
+  return {LoadCause::Kind::Decoder, 0, 0, text != nullptr ? text : "the PNG could not be decoded"};
+}
+
+// Adam7: where each pass's pixels start in a row and how far apart they are.
+constexpr int kPassFirst[7] = {0, 4, 0, 2, 0, 1, 0};
+constexpr int kPassStep[7] = {8, 8, 4, 4, 2, 2, 1};
+
+inline int Round16To8(unsigned v) { return static_cast<int>((v * 255u + 32767u) / 65535u); }
+
+// A 16-bit straight-alpha channel composited over an 8-bit background
+// channel, rounded to 8 bits.
+inline int Over16(unsigned c, unsigned a, int background) {
+  const std::uint64_t mixed =
+      std::uint64_t{c} * a + std::uint64_t(background) * 257u * (65535u - a);
+  return Round16To8(static_cast<unsigned>((mixed + 32767u) / 65535u));
+}
+
+}  // namespace
+
+bool IsPng(const QByteArray& bytes) { return bytes.startsWith("\x89PNG\r\n\x1a\n"); }
+
+LoadedPicture ReadPng(int fd, QRgb background) {
+  std::unique_ptr<spng_ctx, ContextFree> ctx(spng_ctx_new(0));
+  if (!ctx) return Failed(LoadError::Undecodable, {LoadCause::Kind::System, ENOMEM, 0, {}});
+  FileStream stream{fd};
+  spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
+  spng_set_chunk_limits(ctx.get(), kChunkLimit, kChunkCacheLimit);
+  if (const int r = spng_set_png_stream(ctx.get(), ReadStream, &stream); r != 0) {
+    return Failed(LoadError::Undecodable, CauseOf(r, stream));
+  }
+
+  spng_ihdr ihdr{};
+  if (const int r = spng_get_ihdr(ctx.get(), &ihdr); r != 0) {
+    return Failed(LoadError::Undecodable, CauseOf(r, stream));
+  }
+  const QSize size(static_cast<int>(std::min<std::uint32_t>(ihdr.width, INT_MAX)),
+                   static_cast<int>(std::min<std::uint32_t>(ihdr.height, INT_MAX)));
+  if (qint64{ihdr.width} * qint64{ihdr.height} > kMaxPicturePixels) {
+    return Failed(LoadError::TooLarge, {}, size);
+  }
+  const int width = size.width();
+  const int height = size.height();
+
+  const bool deep = ihdr.bit_depth == 16;
+  const int format = deep ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
+  if (const int r = spng_decode_image(ctx.get(), nullptr, 0, format, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE);
+      r != 0) {
+    return Failed(LoadError::Undecodable, CauseOf(r, stream), size);
+  }
+
+  QImage out(width, height, QImage::Format_RGB32);
+  if (out.isNull()) return Failed(LoadError::Undecodable, {LoadCause::Kind::System, ENOMEM, 0, {}}, size);
+  // Pixels an interlaced picture has not reached yet would otherwise hold
+  // whatever the memory held.
+  out.fill(background);
+
+  const bool interlaced = ihdr.interlace_method != 0;
+  std::vector<unsigned char> row(static_cast<std::size_t>(width) * (deep ? 8 : 4));
+  for (;;) {
+    spng_row_info info{};
+    int r = spng_get_row_info(ctx.get(), &info);
+    if (r == SPNG_EOI) break;
+    if (r != 0) return Failed(LoadError::Undecodable, CauseOf(r, stream), size);
+    r = spng_decode_scanline(ctx.get(), row.data(), row.size());
+    if (r != 0 && r != SPNG_EOI) return Failed(LoadError::Undecodable, CauseOf(r, stream), size);
+    if (info.row_num >= static_cast<std::uint32_t>(height) || info.pass < 0 || info.pass > 6) {
+      return Failed(LoadError::Undecodable, {LoadCause::Kind::Decoder, 0, 0, "the PNG decoder gave an unknown row"},
+                    size);
+    }
+    const int first = interlaced ? kPassFirst[info.pass] : 0;
+    const int step = interlaced ? kPassStep[info.pass] : 1;
+    auto* to = reinterpret_cast<QRgb*>(out.scanLine(static_cast<int>(info.row_num)));
+    if (deep) {
+      const auto* from = reinterpret_cast<const std::uint16_t*>(row.data());
+      for (int x = first, i = 0; x < width; x += step, ++i) {
+        const std::uint16_t* p = from + std::ptrdiff_t{4} * i;
+        const unsigned a = p[3];
+        to[x] = a == 65535u ? qRgb(Round16To8(p[0]), Round16To8(p[1]), Round16To8(p[2]))
+                            : qRgb(Over16(p[0], a, qRed(background)), Over16(p[1], a, qGreen(background)),
+                                   Over16(p[2], a, qBlue(background)));
+      }
+    } else {
+      const unsigned char* from = row.data();
+      for (int x = first, i = 0; x < width; x += step, ++i) {
+        const unsigned char* p = from + std::ptrdiff_t{4} * i;
+        to[x] = OverBackground(p[0], p[1], p[2], p[3], background);
+      }
+    }
+    if (r == SPNG_EOI) break;
+  }
+  // The rest of the file up to its end chunk: a file cut after its last
+  // pixel is cut all the same.
+  if (const int r = spng_decode_chunks(ctx.get()); r != 0) {
+    return Failed(LoadError::Undecodable, CauseOf(r, stream), size);
+  }
+  LoadedPicture loaded;
+  loaded.image = std::move(out);
+  loaded.size = size;
+  return loaded;
+}
+
+}  // namespace quarrow::pictures
