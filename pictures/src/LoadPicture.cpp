@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -103,10 +104,21 @@ QByteArray ReadWhole(int fd, qint64 size, int& error) {
   return bytes;
 }
 
-// The decoder's reason for a failed read: its last error, else the last
-// thing it said, else the reader's own text when it has one.
-LoadCause DecoderCause(const DecoderMessages& messages, const QImageReader& reader) {
+// Whether a buffer of bytes can be had now; with the memory overcommitted
+// as Linux does, asking costs nothing.
+bool MemoryFor(qint64 bytes) {
+  if (bytes <= 0) return true;
+  void* probe = std::malloc(static_cast<std::size_t>(bytes));
+  std::free(probe);
+  return probe != nullptr;
+}
+
+// The decoder's reason for a failed read: its last error; else no memory
+// for the picture the decoder was to fill (most readers say nothing then);
+// else the last thing it said, else the reader's own text when it has one.
+LoadCause DecoderCause(const DecoderMessages& messages, const QImageReader& reader, qint64 decoded_bytes) {
   if (messages.LastError()) return {LoadCause::Kind::Decoder, 0, 0, messages.LastError()->text};
+  if (!MemoryFor(decoded_bytes)) return SystemCause(ENOMEM);
   if (messages.Last() && !messages.Last()->text.empty()) {
     return {LoadCause::Kind::Decoder, 0, 0, messages.Last()->text};
   }
@@ -147,12 +159,12 @@ LoadedPicture DecodeWithQt(QByteArray bytes, const QByteArray& native_path, Deco
   if (format == "svg" || format == "svgz") return Failed(LoadError::Undecodable, {LoadCause::Kind::VectorPicture, 0, 0, {}});
 
   const QSize size = reader->size();
+  qint64 decoded_bytes = 0;
   if (size.isValid()) {
     if (qint64{size.width()} * qint64{size.height()} > kMaxPicturePixels) return Failed(LoadError::TooLarge, {}, size);
     const QImage::Format decoded = reader->imageFormat();
-    if (decoded != QImage::Format_Invalid && DecodedBytes(size, decoded) > (qint64{kAllocationLimitMb} << 20)) {
-      return Failed(LoadError::TooLarge, {}, size);
-    }
+    if (decoded != QImage::Format_Invalid) decoded_bytes = DecodedBytes(size, decoded);
+    if (decoded_bytes > (qint64{kAllocationLimitMb} << 20)) return Failed(LoadError::TooLarge, {}, size);
   }
   if (std::optional<LoadCause> refused = ScreenBytes(format, bytes, size)) {
     return Failed(LoadError::Undecodable, std::move(*refused), size);
@@ -162,7 +174,7 @@ LoadedPicture DecodeWithQt(QByteArray bytes, const QByteArray& native_path, Deco
   // A false return may still leave part of the picture decoded; that part is
   // never shown as if it were the picture.
   if (!reader->read(&image) || image.isNull()) {
-    return Failed(LoadError::Undecodable, DecoderCause(messages, *reader), size);
+    return Failed(LoadError::Undecodable, DecoderCause(messages, *reader, decoded_bytes), size);
   }
   if (messages.DataMissing()) {
     return Failed(LoadError::Undecodable, {LoadCause::Kind::Decoder, 0, 0, messages.DataMissing()->text}, size);

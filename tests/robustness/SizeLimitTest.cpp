@@ -5,9 +5,11 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <random>
 #include <stdexcept>
 #include <string>
 
+#include "HandMadePictures.h"
 #include "PictureFixtures.h"
 #include "RobustnessSupport.h"
 #include "codec/Carrier.h"
@@ -181,6 +183,57 @@ TEST_F(SizeLimitTest, PictureAboveTheLimitIsRefusedWithItsSize) {
                                              "The picture is too large (" +
                                                  std::to_string(c.width) + " x " + std::to_string(c.height) +
                                                  " pixels).");
+  }
+}
+
+// The sample value of channel c at (x, y) of the deep pictures below: most
+// are not a multiple of 257, so they must round to 8 bits. Each row repeats
+// itself every 64 pixels, which keeps the files small and quick to write.
+std::uint16_t DeepSample(int x, int y, int c) {
+  return static_cast<std::uint16_t>((x % 64) * 1021 + y * 7 + c * 331);
+}
+
+// 16-bit pictures within the pixel limit load at any depth: a PNG is decoded
+// a row at a time, never as a 16-bit picture in memory (12000 x 12000 at 8
+// bytes a pixel would be 1.15 GB beside the 576 MB result).
+TEST_F(SizeLimitTest, DeepPngsWithinTheLimitLoadWithTheirPixels) {
+  struct Case {
+    const char* name;
+    quarrow::testing::PngLayout layout;
+  };
+  const Case cases[] = {
+      {"16-bit RGB, 12000 x 12000", {12000, 12000, 16, 2, false}},
+      {"16-bit grey at the limit, 16384 x 16384", {kSide, kSide, 16, 0, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const quarrow::testing::PngLayout& layout = c.layout;
+    const int channels = quarrow::testing::PngChannels(layout.colour_type);
+    const QString path = Path(QStringLiteral("deep.png"));
+    quarrow::testing::WritePng(path, layout, [&](int y, std::vector<std::uint16_t>& s) {
+      for (int x = 0; x < layout.width; ++x) {
+        for (int ch = 0; ch < channels; ++ch) {
+          // Opaque, so that the values come through rounded, not blended.
+          s[static_cast<std::size_t>(x) * channels + ch] = ch == 3 ? 65535 : DeepSample(x, y, ch);
+        }
+      }
+    });
+    if (HasFatalFailure()) return;
+    pictures::LoadedPicture loaded = pictures::LoadPicture(path);
+    QFile::remove(path);
+    ASSERT_EQ(loaded.error, pictures::LoadError::None) << pictures::LoadErrorText(loaded);
+    ASSERT_EQ(loaded.image.size(), QSize(layout.width, layout.height));
+    ASSERT_EQ(loaded.image.format(), QImage::Format_RGB32);
+    const auto eight = [](std::uint16_t v) { return (v * 255 + 32767) / 65535; };
+    std::mt19937 random(5);
+    for (int probe = 0; probe < 2000; ++probe) {
+      const int x = probe < 2 ? probe * (layout.width - 1) : static_cast<int>(random() % layout.width);
+      const int y = probe < 2 ? probe * (layout.height - 1) : static_cast<int>(random() % layout.height);
+      const bool grey = channels < 3;
+      const QRgb expected = qRgb(eight(DeepSample(x, y, 0)), eight(DeepSample(x, y, grey ? 0 : 1)),
+                                 eight(DeepSample(x, y, grey ? 0 : 2)));
+      ASSERT_EQ(loaded.image.pixel(x, y), expected) << "at " << x << ", " << y;
+    }
   }
 }
 

@@ -276,6 +276,8 @@ Das Programm wird jetzt beendet !</translation>
     <message>
         <source>The file written does not read back as the picture</source>
         <translation>Die geschriebene Datei ergibt beim Zurücklesen nicht das Bild</translation>
+    </message>
+    <message>
         <source>It is not a regular file</source>
         <translation>Es ist keine gewöhnliche Datei</translation>
     </message>

@@ -276,6 +276,8 @@ Le programme va maintenant se fermer !</translation>
     <message>
         <source>The file written does not read back as the picture</source>
         <translation>Le fichier écrit ne se relit pas comme l&apos;image</translation>
+    </message>
+    <message>
         <source>It is not a regular file</source>
         <translation>Ce n&apos;est pas un fichier ordinaire</translation>
     </message>
