@@ -1,7 +1,9 @@
 // The load path over any file: the input, less its first byte, is written to
 // a file whose name ends in the suffix that byte chooses, and loaded with
 // LoadPicture. A load either gives an RGB32 picture within the size limit,
-// or one of its errors and no picture; a picture too large names its size.
+// or one of its errors and no picture; a picture too large names its size;
+// the error text is at most three lines, the decoder's words in its reason
+// line holding no control characters.
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "pictures/PictureFiles.h"
 
@@ -73,6 +76,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case pictures::LoadError::Undecodable:
       if (!loaded.image.isNull()) Fail("a refused picture came with pixels");
       break;
+  }
+  if (loaded.error != pictures::LoadError::None) {
+    const std::string text = pictures::LoadErrorText(loaded);
+    int breaks = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+        ++breaks;
+        ++i;
+      } else if (c < 0x20 || c == 0x7F) {
+        Fail("a control character in the load error text");
+      }
+    }
+    if (breaks > 2) Fail("a load error text of more than three lines");
   }
   return 0;
 }

@@ -6,6 +6,11 @@
 // The PNG save of a 4000 x 3000 photo, with its read-back check, beside
 // Qt's PNG writer at its default level and at quality 50, and the writer's
 // filter and deflate choices that the save picks from.
+//
+// Hostile loads beside the plain ones they must stay near: progressive
+// JPEGs of many scans (a pass over the picture each), a 200-byte JPEG that
+// claims 16384 x 16384, and a 16-bit 12000 x 12000 PNG, whose peak memory is
+// set against its 576 MB RGB32 pixel buffer.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -32,6 +37,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "HandMadePictures.h"
 #include "codec/Carrier.h"
 #include "codec/Frame.h"
 #include "codec/PasswordShift.h"
@@ -268,6 +274,92 @@ BENCHMARK(BM_Png_WriterChoice)
     })
     ->Unit(benchmark::kMillisecond);
 
+// --- hostile loads ----------------------------------------------------------
+
+struct HostileFiles {
+  QTemporaryDir dir;
+  QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+};
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) throw std::runtime_error("cannot write");
+}
+
+const HostileFiles& Hostile() {
+  static const HostileFiles* files = [] {
+    auto* f = new HostileFiles;
+    WriteFile(f->Path("scans2000-16384.jpg"), quarrow::testing::ProgressiveJpeg(16384, 16384, 2000, true));
+    WriteFile(f->Path("scans1000-4000.jpg"), quarrow::testing::ProgressiveJpeg(kWidth, kHeight, 1000, true));
+    WriteFile(f->Path("scans100-4000.jpg"), quarrow::testing::ProgressiveJpeg(kWidth, kHeight, 100, false));
+    // Two bits a block: as little as a flat picture can take.
+    const qint64 blocks = qint64{kWidth / 8} * (kHeight / 8);
+    WriteFile(f->Path("plain-4000.jpg"), quarrow::testing::SequentialJpeg(kWidth, kHeight, blocks / 4));
+    WriteFile(f->Path("tiny-16384.jpg"), quarrow::testing::SequentialJpeg(16384, 16384, 16));
+    quarrow::testing::WritePng(f->Path("deep-12000.png"), {12000, 12000, 16, 2, false},
+                               [](int y, std::vector<std::uint16_t>& s) {
+                                 for (std::size_t i = 0; i < s.size(); ++i) {
+                                   s[i] = static_cast<std::uint16_t>((i % 192) * 1021 + y * 7);
+                                 }
+                               });
+    return f;
+  }();
+  return *files;
+}
+
+void LoadOnce(benchmark::State& state, const char* name, bool refused) {
+  const QString path = Hostile().Path(name);
+  for (auto _ : state) {
+    const pictures::LoadedPicture loaded = pictures::LoadPicture(path);
+    if ((loaded.error != pictures::LoadError::None) != refused) state.SkipWithError("the load went the other way");
+  }
+}
+
+void BM_Load_PlainGreyJpeg_4000x3000(benchmark::State& state) { LoadOnce(state, "plain-4000.jpg", false); }
+BENCHMARK(BM_Load_PlainGreyJpeg_4000x3000)->Unit(benchmark::kMillisecond);
+
+void BM_Load_ProgressiveJpegAtTheScanCap_4000x3000(benchmark::State& state) {
+  LoadOnce(state, "scans100-4000.jpg", false);
+}
+BENCHMARK(BM_Load_ProgressiveJpegAtTheScanCap_4000x3000)->Unit(benchmark::kMillisecond);
+
+void BM_Load_Refused_ProgressiveJpeg1000Scans_4000x3000(benchmark::State& state) {
+  LoadOnce(state, "scans1000-4000.jpg", true);
+}
+BENCHMARK(BM_Load_Refused_ProgressiveJpeg1000Scans_4000x3000)->Unit(benchmark::kMillisecond);
+
+void BM_Load_Refused_ProgressiveJpeg2000Scans_16384x16384(benchmark::State& state) {
+  LoadOnce(state, "scans2000-16384.jpg", true);
+}
+BENCHMARK(BM_Load_Refused_ProgressiveJpeg2000Scans_16384x16384)->Unit(benchmark::kMillisecond);
+
+void BM_Load_Refused_TinyJpegClaiming16384x16384(benchmark::State& state) {
+  LoadOnce(state, "tiny-16384.jpg", true);
+}
+BENCHMARK(BM_Load_Refused_TinyJpegClaiming16384x16384)->Unit(benchmark::kMillisecond);
+
+void BM_Load_16BitPng_12000x12000(benchmark::State& state) { LoadOnce(state, "deep-12000.png", false); }
+BENCHMARK(BM_Load_16BitPng_12000x12000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_PeakMemory_Load16BitPng_12000x12000(benchmark::State& state) {
+  const QString path = Hostile().Path("deep-12000.png");
+  double peak = 0;
+  for (auto _ : state) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(kPeakFlag), QStringLiteral("load"), path, path});
+    if (!child.waitForFinished(120000) || child.exitCode() != 0) {
+      state.SkipWithError("the measuring process failed");
+      return;
+    }
+    peak = child.readAllStandardOutput().trimmed().toDouble();
+  }
+  const double pixel_buffer = 12000.0 * 12000.0 * 4;
+  state.counters["peak_MB"] = peak / 1e6;
+  state.counters["peak_over_pixel_buffer"] = peak / pixel_buffer;
+}
+BENCHMARK(BM_PeakMemory_Load16BitPng_12000x12000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 double ResidentBytes() {
   long pages = 0;
   long resident = 0;
@@ -284,7 +376,9 @@ double PeakResidentBytes() {
 
 int MeasurePeak(const char* which, const QString& in, const QString& out) {
   const double before = ResidentBytes();
-  const bool ok = std::strcmp(which, "plain") == 0 ? PlainQtCycle(in, out) : QuarrowCycle(in, out);
+  const bool ok = std::strcmp(which, "plain") == 0 ? PlainQtCycle(in, out)
+                  : std::strcmp(which, "load") == 0 ? pictures::LoadPicture(in).error == pictures::LoadError::None
+                                                    : QuarrowCycle(in, out);
   if (!ok) return 1;
   std::printf("%.0f\n", PeakResidentBytes() - before);
   return 0;

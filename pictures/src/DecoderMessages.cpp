@@ -1,5 +1,7 @@
 #include "DecoderMessages.h"
 
+#include <tiffio.h>
+
 #include <QMessageLogContext>
 #include <QString>
 #include <QtGlobal>
@@ -7,7 +9,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
-#include <tiffio.h>
 
 namespace quarrow::pictures {
 

@@ -8,13 +8,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <new>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "DecoderMessages.h"
+#include "LoadOutcome.h"
 #include "LoadScreens.h"
 #include "PngReader.h"
 #include "Rgb32.h"
@@ -27,16 +28,6 @@ namespace {
 // The reader's own limit (in MB) is on the decoded buffer; a largest picture
 // as RGB32 is 1024 MB, and some handlers allocate a little more than that.
 constexpr int kAllocationLimitMb = 1024 + 64;
-
-LoadedPicture Failed(LoadError error, LoadCause cause, QSize size = {}) {
-  LoadedPicture failed;
-  failed.error = error;
-  failed.size = size;
-  failed.cause = std::move(cause);
-  return failed;
-}
-
-LoadCause SystemCause(int error) { return {LoadCause::Kind::System, error, 0, {}}; }
 
 class Descriptor {
  public:
@@ -60,25 +51,25 @@ class Descriptor {
 int OpenRegular(const QByteArray& native, LoadedPicture& failed, qint64& size) {
   struct stat st {};
   if (::stat(native.constData(), &st) != 0) {
-    failed = Failed(LoadError::NotARegularFile, SystemCause(errno));
+    failed = FailedLoad(LoadError::NotARegularFile, SystemCause(errno));
     return -1;
   }
   if (S_ISDIR(st.st_mode)) {
-    failed = Failed(LoadError::NotARegularFile, SystemCause(EISDIR));
+    failed = FailedLoad(LoadError::NotARegularFile, SystemCause(EISDIR));
     return -1;
   }
   if (!S_ISREG(st.st_mode)) {
-    failed = Failed(LoadError::NotARegularFile, {LoadCause::Kind::NotAFile, 0, 0, {}});
+    failed = FailedLoad(LoadError::NotARegularFile, {LoadCause::Kind::NotAFile, 0, 0, {}});
     return -1;
   }
   const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    failed = Failed(LoadError::NotARegularFile, SystemCause(errno));
+    failed = FailedLoad(LoadError::NotARegularFile, SystemCause(errno));
     return -1;
   }
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    failed = Failed(LoadError::NotARegularFile, {LoadCause::Kind::NotAFile, 0, 0, {}});
+    failed = FailedLoad(LoadError::NotARegularFile, {LoadCause::Kind::NotAFile, 0, 0, {}});
     return -1;
   }
   size = st.st_size;
@@ -138,7 +129,7 @@ qint64 DecodedBytes(QSize size, QImage::Format format) {
 
 LoadedPicture DecodeWithQt(QByteArray bytes, const QByteArray& native_path, DecoderMessages& messages) {
   QBuffer buffer(&bytes);
-  if (!buffer.open(QIODevice::ReadOnly)) return Failed(LoadError::Undecodable, {});
+  if (!buffer.open(QIODevice::ReadOnly)) return FailedLoad(LoadError::Undecodable, {});
   // Formats such as TGA have no signature: the suffix is offered first, then
   // the content decides.
   const QByteArray suffix = QFileInfo(QFile::decodeName(native_path)).suffix().toLower().toLatin1();
@@ -156,31 +147,33 @@ LoadedPicture DecodeWithQt(QByteArray bytes, const QByteArray& native_path, Deco
   const QByteArray format = reader->format();
   // A vector picture can name other files (an image element pointing at a
   // local path) that rendering would pull in.
-  if (format == "svg" || format == "svgz") return Failed(LoadError::Undecodable, {LoadCause::Kind::VectorPicture, 0, 0, {}});
+  if (format == "svg" || format == "svgz")
+    return FailedLoad(LoadError::Undecodable, {LoadCause::Kind::VectorPicture, 0, 0, {}});
 
   const QSize size = reader->size();
   qint64 decoded_bytes = 0;
   if (size.isValid()) {
-    if (qint64{size.width()} * qint64{size.height()} > kMaxPicturePixels) return Failed(LoadError::TooLarge, {}, size);
+    if (qint64{size.width()} * qint64{size.height()} > kMaxPicturePixels)
+      return FailedLoad(LoadError::TooLarge, {}, size);
     const QImage::Format decoded = reader->imageFormat();
     if (decoded != QImage::Format_Invalid) decoded_bytes = DecodedBytes(size, decoded);
-    if (decoded_bytes > (qint64{kAllocationLimitMb} << 20)) return Failed(LoadError::TooLarge, {}, size);
+    if (decoded_bytes > (qint64{kAllocationLimitMb} << 20)) return FailedLoad(LoadError::TooLarge, {}, size);
   }
   if (std::optional<LoadCause> refused = ScreenBytes(format, bytes, size)) {
-    return Failed(LoadError::Undecodable, std::move(*refused), size);
+    return FailedLoad(LoadError::Undecodable, std::move(*refused), size);
   }
 
   QImage image;
   // A false return may still leave part of the picture decoded; that part is
   // never shown as if it were the picture.
   if (!reader->read(&image) || image.isNull()) {
-    return Failed(LoadError::Undecodable, DecoderCause(messages, *reader, decoded_bytes), size);
+    return FailedLoad(LoadError::Undecodable, DecoderCause(messages, *reader, decoded_bytes), size);
   }
   if (messages.DataMissing()) {
-    return Failed(LoadError::Undecodable, {LoadCause::Kind::Decoder, 0, 0, messages.DataMissing()->text}, size);
+    return FailedLoad(LoadError::Undecodable, {LoadCause::Kind::Decoder, 0, 0, messages.DataMissing()->text}, size);
   }
   if (qint64{image.width()} * qint64{image.height()} > kMaxPicturePixels) {
-    return Failed(LoadError::TooLarge, {}, image.size());
+    return FailedLoad(LoadError::TooLarge, {}, image.size());
   }
 
   // The file's bytes go before the conversion needs its memory.
@@ -191,31 +184,32 @@ LoadedPicture DecodeWithQt(QByteArray bytes, const QByteArray& native_path, Deco
   LoadedPicture loaded;
   loaded.size = size.isValid() ? size : image.size();
   loaded.image = ToRgb32(std::move(image), kBackground);
-  if (loaded.image.isNull()) return Failed(LoadError::Undecodable, SystemCause(ENOMEM), loaded.size);
+  if (loaded.image.isNull()) return FailedLoad(LoadError::Undecodable, SystemCause(ENOMEM), loaded.size);
   return loaded;
 }
 
 LoadedPicture Decode(const QByteArray& native_path, DecoderMessages& messages) {
   // A NUL would end the name early: that is some other file.
   if (native_path.isEmpty() || native_path.contains('\0')) {
-    return Failed(LoadError::NotARegularFile, SystemCause(ENOENT));
+    return FailedLoad(LoadError::NotARegularFile, SystemCause(ENOENT));
   }
   LoadedPicture failed;
   qint64 size = 0;
   const Descriptor file(OpenRegular(native_path, failed, size));
   if (file.get() < 0) return failed;
-  if (size == 0) return Failed(LoadError::Undecodable, {LoadCause::Kind::EmptyFile, 0, 0, {}});
+  if (size == 0) return FailedLoad(LoadError::Undecodable, {LoadCause::Kind::EmptyFile, 0, 0, {}});
 
   QByteArray start(8, '\0');
   const ssize_t got = ::pread(file.get(), start.data(), 8, 0);
-  if (got < 0) return Failed(LoadError::Undecodable, SystemCause(errno));
+  if (got < 0) return FailedLoad(LoadError::Undecodable, SystemCause(errno));
   start.truncate(static_cast<qsizetype>(got));
   if (IsPng(start)) return ReadPng(file.get(), kBackground);
 
-  if (size > kMaxPictureFileBytes) return Failed(LoadError::Undecodable, {LoadCause::Kind::FileTooLarge, 0, size, {}});
+  if (size > kMaxPictureFileBytes)
+    return FailedLoad(LoadError::Undecodable, {LoadCause::Kind::FileTooLarge, 0, size, {}});
   int error = 0;
   QByteArray bytes = ReadWhole(file.get(), size, error);
-  if (error != 0) return Failed(LoadError::Undecodable, SystemCause(error));
+  if (error != 0) return FailedLoad(LoadError::Undecodable, SystemCause(error));
   return DecodeWithQt(std::move(bytes), native_path, messages);
 }
 
@@ -242,11 +236,15 @@ QString CauseText(const LoadCause& cause) {
     case LoadCause::Kind::CutShort:
       return QCoreApplication::translate("PictureFiles", "The picture data ends early: the file is cut short");
     case LoadCause::Kind::TooManyScans:
-      return QCoreApplication::translate("PictureFiles", "The JPEG has %1 scans, more than the %2 that are decoded").arg(cause.count).arg(kMaxJpegScans);
+      return QCoreApplication::translate("PictureFiles", "The JPEG has %1 scans, more than the %2 that are decoded")
+          .arg(cause.count)
+          .arg(kMaxJpegScans);
     case LoadCause::Kind::FileTooLarge:
-      return QCoreApplication::translate("PictureFiles", "The file is larger than %1 GiB").arg(kMaxPictureFileBytes >> 30);
+      return QCoreApplication::translate("PictureFiles", "The file is larger than %1 GiB")
+          .arg(kMaxPictureFileBytes >> 30);
     case LoadCause::Kind::VectorPicture:
-      return QCoreApplication::translate("PictureFiles", "SVG pictures are not loaded, as they can pull in other files");
+      return QCoreApplication::translate("PictureFiles",
+                                         "SVG pictures are not loaded, as they can pull in other files");
     case LoadCause::Kind::Decoder: {
       QString text = QString::fromStdString(cause.text).trimmed();
       while (text.endsWith(QLatin1Char('.'))) text.chop(1);
@@ -274,20 +272,24 @@ LoadedPicture LoadPicture(const QByteArray& native_path) {
   } catch (const std::bad_alloc&) {
     // A decoder may ask for far more memory than the picture's size, from a
     // length field of the file; there is then no picture to show.
-    return Failed(LoadError::Undecodable, SystemCause(ENOMEM));
+    return FailedLoad(LoadError::Undecodable, SystemCause(ENOMEM));
   }
 }
 
 // The texts in the user's language (translation context "PictureFiles").
 std::string LoadErrorText(const LoadedPicture& failed) {
-  QString text = QCoreApplication::translate("PictureFiles", "Sorry ! There was an error in loading the picture.") + QStringLiteral("\r\n");
+  QString text = QCoreApplication::translate("PictureFiles", "Sorry ! There was an error in loading the picture.") +
+                 QStringLiteral("\r\n");
   if (failed.error == LoadError::TooLarge) {
-    text += QCoreApplication::translate("PictureFiles", "The picture is too large (%1 x %2 pixels).").arg(failed.size.width()).arg(failed.size.height());
+    text += QCoreApplication::translate("PictureFiles", "The picture is too large (%1 x %2 pixels).")
+                .arg(failed.size.width())
+                .arg(failed.size.height());
     return ToUtf8(text);
   }
   text += QCoreApplication::translate("PictureFiles", "Check again that it is a valid picture file !");
   const QString cause = CauseText(failed.cause);
-  if (!cause.isEmpty()) text += QStringLiteral("\r\n") + QCoreApplication::translate("PictureFiles", "Reason : %1.").arg(cause);
+  if (!cause.isEmpty())
+    text += QStringLiteral("\r\n") + QCoreApplication::translate("PictureFiles", "Reason : %1.").arg(cause);
   return ToUtf8(text);
 }
 

@@ -16,11 +16,11 @@ LoadCause CutShort() { return {LoadCause::Kind::CutShort, 0, 0, {}}; }
 // --- JPEG ------------------------------------------------------------------
 
 struct JpegFacts {
-  bool reached_end = false;   // its end marker (EOI) is there
+  bool reached_end = false;  // its end marker (EOI) is there
   qint64 scans = 0;
-  qint64 entropy_bytes = 0;   // bytes of coded data after the scan headers, stuffing included
-  int frame_marker = 0;       // 0xC0..0xCF of the first frame header, 0 if none
-  std::int64_t blocks = 0;    // 8 x 8 blocks of all components, from the frame header; 0 if unknown
+  qint64 entropy_bytes = 0;  // bytes of coded data after the scan headers, stuffing included
+  int frame_marker = 0;      // 0xC0..0xCF of the first frame header, 0 if none
+  std::int64_t blocks = 0;   // 8 x 8 blocks of all components, from the frame header; 0 if unknown
 };
 
 bool IsFrameMarker(int m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }

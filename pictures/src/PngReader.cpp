@@ -1,11 +1,13 @@
 #include "PngReader.h"
 
-#include <cerrno>
-#include <memory>
 #include <spng.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <memory>
 #include <vector>
 
+#include "LoadOutcome.h"
 #include "Rgb32.h"
 
 namespace quarrow::pictures {
@@ -59,20 +61,12 @@ struct ContextFree {
   void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
 
-LoadedPicture Failed(LoadError error, LoadCause cause, QSize size = {}) {
-  LoadedPicture failed;
-  failed.error = error;
-  failed.size = size;
-  failed.cause = std::move(cause);
-  return failed;
-}
-
 LoadCause CauseOf(int code, const FileStream& stream) {
-  if (stream.read_error != 0) return {LoadCause::Kind::System, stream.read_error, 0, {}};
+  if (stream.read_error != 0) return SystemCause(stream.read_error);
   if (stream.ended || code == SPNG_EOF || code == SPNG_IO_EOF || code == SPNG_EIDAT_TOO_SHORT) {
     return {LoadCause::Kind::CutShort, 0, 0, {}};
   }
-  if (code == SPNG_EMEM) return {LoadCause::Kind::System, ENOMEM, 0, {}};
+  if (code == SPNG_EMEM) return SystemCause(ENOMEM);
   const char* text = spng_strerror(code);
   return {LoadCause::Kind::Decoder, 0, 0, text != nullptr ? text : "the PNG could not be decoded"};
 }
@@ -86,8 +80,7 @@ inline int Round16To8(unsigned v) { return static_cast<int>((v * 255u + 32767u) 
 // A 16-bit straight-alpha channel composited over an 8-bit background
 // channel, rounded to 8 bits.
 inline int Over16(unsigned c, unsigned a, int background) {
-  const std::uint64_t mixed =
-      std::uint64_t{c} * a + std::uint64_t(background) * 257u * (65535u - a);
+  const std::uint64_t mixed = std::uint64_t{c} * a + std::uint64_t(background) * 257u * (65535u - a);
   return Round16To8(static_cast<unsigned>((mixed + 32767u) / 65535u));
 }
 
@@ -97,22 +90,22 @@ bool IsPng(const QByteArray& bytes) { return bytes.startsWith("\x89PNG\r\n\x1a\n
 
 LoadedPicture ReadPng(int fd, QRgb background) {
   std::unique_ptr<spng_ctx, ContextFree> ctx(spng_ctx_new(0));
-  if (!ctx) return Failed(LoadError::Undecodable, {LoadCause::Kind::System, ENOMEM, 0, {}});
+  if (!ctx) return FailedLoad(LoadError::Undecodable, SystemCause(ENOMEM));
   FileStream stream{fd};
   spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
   spng_set_chunk_limits(ctx.get(), kChunkLimit, kChunkCacheLimit);
   if (const int r = spng_set_png_stream(ctx.get(), ReadStream, &stream); r != 0) {
-    return Failed(LoadError::Undecodable, CauseOf(r, stream));
+    return FailedLoad(LoadError::Undecodable, CauseOf(r, stream));
   }
 
   spng_ihdr ihdr{};
   if (const int r = spng_get_ihdr(ctx.get(), &ihdr); r != 0) {
-    return Failed(LoadError::Undecodable, CauseOf(r, stream));
+    return FailedLoad(LoadError::Undecodable, CauseOf(r, stream));
   }
   const QSize size(static_cast<int>(std::min<std::uint32_t>(ihdr.width, INT_MAX)),
                    static_cast<int>(std::min<std::uint32_t>(ihdr.height, INT_MAX)));
   if (qint64{ihdr.width} * qint64{ihdr.height} > kMaxPicturePixels) {
-    return Failed(LoadError::TooLarge, {}, size);
+    return FailedLoad(LoadError::TooLarge, {}, size);
   }
   const int width = size.width();
   const int height = size.height();
@@ -121,11 +114,11 @@ LoadedPicture ReadPng(int fd, QRgb background) {
   const int format = deep ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
   if (const int r = spng_decode_image(ctx.get(), nullptr, 0, format, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE);
       r != 0) {
-    return Failed(LoadError::Undecodable, CauseOf(r, stream), size);
+    return FailedLoad(LoadError::Undecodable, CauseOf(r, stream), size);
   }
 
   QImage out(width, height, QImage::Format_RGB32);
-  if (out.isNull()) return Failed(LoadError::Undecodable, {LoadCause::Kind::System, ENOMEM, 0, {}}, size);
+  if (out.isNull()) return FailedLoad(LoadError::Undecodable, SystemCause(ENOMEM), size);
   // Pixels an interlaced picture has not reached yet would otherwise hold
   // whatever the memory held.
   out.fill(background);
@@ -136,12 +129,12 @@ LoadedPicture ReadPng(int fd, QRgb background) {
     spng_row_info info{};
     int r = spng_get_row_info(ctx.get(), &info);
     if (r == SPNG_EOI) break;
-    if (r != 0) return Failed(LoadError::Undecodable, CauseOf(r, stream), size);
+    if (r != 0) return FailedLoad(LoadError::Undecodable, CauseOf(r, stream), size);
     r = spng_decode_scanline(ctx.get(), row.data(), row.size());
-    if (r != 0 && r != SPNG_EOI) return Failed(LoadError::Undecodable, CauseOf(r, stream), size);
+    if (r != 0 && r != SPNG_EOI) return FailedLoad(LoadError::Undecodable, CauseOf(r, stream), size);
     if (info.row_num >= static_cast<std::uint32_t>(height) || info.pass < 0 || info.pass > 6) {
-      return Failed(LoadError::Undecodable, {LoadCause::Kind::Decoder, 0, 0, "the PNG decoder gave an unknown row"},
-                    size);
+      return FailedLoad(LoadError::Undecodable, {LoadCause::Kind::Decoder, 0, 0, "the PNG decoder gave an unknown row"},
+                        size);
     }
     const int first = interlaced ? kPassFirst[info.pass] : 0;
     const int step = interlaced ? kPassStep[info.pass] : 1;
@@ -167,7 +160,7 @@ LoadedPicture ReadPng(int fd, QRgb background) {
   // The rest of the file up to its end chunk: a file cut after its last
   // pixel is cut all the same.
   if (const int r = spng_decode_chunks(ctx.get()); r != 0) {
-    return Failed(LoadError::Undecodable, CauseOf(r, stream), size);
+    return FailedLoad(LoadError::Undecodable, CauseOf(r, stream), size);
   }
   LoadedPicture loaded;
   loaded.image = std::move(out);

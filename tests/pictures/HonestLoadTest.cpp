@@ -4,17 +4,18 @@
 // refusal names its cause, and the decoders say nothing on the terminal.
 // Every fixture is made here or by the test kit.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "HandMadePictures.h"
@@ -126,7 +127,7 @@ TEST_F(HonestLoadTest, PicturesCutShortAreLoadErrorsInEveryFormat) {
       {"interlaced 16-bit png", "b.png",
        FileOf({96, 64, 16, 6, true},
               [](int y, std::vector<std::uint16_t>& s) {
-                for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<std::uint16_t>(i * 977 + y * 31);
+                for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<std::uint16_t>(i * 977 + std::size_t(y) * 31);
               })},
       {"bmp", "a.bmp", Encode(noise, "bmp")},
       {"bmp with the OS/2 header", "os2.bmp", quarrow::testing::Os2Bmp(noise)},
@@ -165,7 +166,8 @@ TEST_F(HonestLoadTest, PicturesCutShortAreLoadErrorsInEveryFormat) {
 TEST_F(HonestLoadTest, ProgressiveJpegCutBetweenItsScansIsALoadError) {
   const QByteArray jpeg = Encode(NoiseImage(64, 48, 9), "jpeg", 90, true);
   std::vector<qsizetype> scan_starts;
-  for (qsizetype at = jpeg.indexOf("\xFF\xDA"); at >= 0; at = jpeg.indexOf("\xFF\xDA", at + 2)) scan_starts.push_back(at);
+  for (qsizetype at = jpeg.indexOf("\xFF\xDA"); at >= 0; at = jpeg.indexOf("\xFF\xDA", at + 2))
+    scan_starts.push_back(at);
   ASSERT_GE(scan_starts.size(), 3u) << "Qt's writer made no progressive JPEG";
   const QString path = Path("p.jpg");
   for (std::size_t k = 1; k < scan_starts.size(); ++k) {
@@ -251,9 +253,9 @@ TEST_F(HonestLoadTest, PngOfEveryDepthAndLayoutLoadsWithEveryPixel) {
   };
   // Odd sizes, so that every interlace pass has a ragged edge.
   const Case cases[] = {
-      {"16-bit RGB", {13, 11, 16, 2, false}},  {"16-bit RGBA", {13, 11, 16, 6, false}},
-      {"16-bit grey", {13, 11, 16, 0, false}}, {"16-bit grey and alpha", {13, 11, 16, 4, false}},
-      {"8-bit RGBA", {13, 11, 8, 6, false}},   {"8-bit grey", {13, 11, 8, 0, false}},
+      {"16-bit RGB", {13, 11, 16, 2, false}},         {"16-bit RGBA", {13, 11, 16, 6, false}},
+      {"16-bit grey", {13, 11, 16, 0, false}},        {"16-bit grey and alpha", {13, 11, 16, 4, false}},
+      {"8-bit RGBA", {13, 11, 8, 6, false}},          {"8-bit grey", {13, 11, 8, 0, false}},
       {"interlaced 8-bit RGB", {13, 11, 8, 2, true}}, {"interlaced 16-bit RGBA", {29, 17, 16, 6, true}},
       {"interlaced 1 x 1", {1, 1, 8, 2, true}},
   };
@@ -271,7 +273,8 @@ TEST_F(HonestLoadTest, PngOfEveryDepthAndLayoutLoadsWithEveryPixel) {
     const QString path = Path("depth.png");
     quarrow::testing::WritePng(path, layout, [&](int y, std::vector<std::uint16_t>& s) {
       for (int x = 0; x < layout.width; ++x)
-        for (int ch = 0; ch < channels; ++ch) s[static_cast<std::size_t>(x) * channels + ch] = static_cast<std::uint16_t>(value(x, y, ch));
+        for (int ch = 0; ch < channels; ++ch)
+          s[static_cast<std::size_t>(x) * channels + ch] = static_cast<std::uint16_t>(value(x, y, ch));
     });
     const LoadedPicture loaded = LoadPicture(path);
     ASSERT_EQ(loaded.error, LoadError::None) << LoadErrorText(loaded);
@@ -287,7 +290,7 @@ TEST_F(HonestLoadTest, PngOfEveryDepthAndLayoutLoadsWithEveryPixel) {
         int out[3];
         for (int ch = 0; ch < 3; ++ch) {
           const double mixed = rgb[ch] * alpha + background[ch] * (top / 255.0) * (1 - alpha);
-          out[ch] = top == 255 ? static_cast<int>(mixed + 0.5) : Round16(static_cast<int>(mixed + 0.5));
+          out[ch] = static_cast<int>(top == 255 ? std::lround(mixed) : Round16(static_cast<int>(std::lround(mixed))));
         }
         expected.setPixel(x, y, qRgb(out[0], out[1], out[2]));
       }
@@ -296,7 +299,8 @@ TEST_F(HonestLoadTest, PngOfEveryDepthAndLayoutLoadsWithEveryPixel) {
     // Opaque pixels keep their values exactly.
     if ((layout.colour_type & 4) != 0) {
       for (int y = 0; y < layout.height; ++y)
-        for (int x = 0; x < layout.width; x += 3) ASSERT_EQ(loaded.image.pixel(x, y), expected.pixel(x, y)) << x << ", " << y;
+        for (int x = 0; x < layout.width; x += 3)
+          ASSERT_EQ(loaded.image.pixel(x, y), expected.pixel(x, y)) << x << ", " << y;
     } else {
       EXPECT_EQ(FirstDifference(expected, loaded.image), "");
     }
@@ -322,7 +326,8 @@ TEST_F(HonestLoadTest, GifOfEveryLzwLayoutLoadsWithEveryPixel) {
     SCOPED_TRACE(c.name);
     const std::vector<std::uint8_t> indexes = NoiseIndexes(c.width, c.height, c.colours, 11);
     const std::vector<QRgb> palette = Palette(c.colours, 12);
-    WriteBytes(Path("lzw.gif"), quarrow::testing::LzwGif(indexes, c.width, c.height, palette, c.clear_when_full, c.interlaced));
+    WriteBytes(Path("lzw.gif"),
+               quarrow::testing::LzwGif(indexes, c.width, c.height, palette, c.clear_when_full, c.interlaced));
     const LoadedPicture loaded = LoadPicture(Path("lzw.gif"));
     ASSERT_EQ(loaded.error, LoadError::None) << LoadErrorText(loaded);
     EXPECT_EQ(FirstDifference(FromIndexes(indexes, c.width, c.height, palette), loaded.image), "");
@@ -413,29 +418,60 @@ class StandardErrorCapture {
   std::string text_;
 };
 
-// A 4 x 2 grey TIFF whose directory holds a tag libtiff does not know.
-QByteArray TiffWithAnUnknownTag() {
+// An uncompressed TIFF of one strip: width x height, `samples` samples of
+// `bits` bits a pixel (grey for one, RGB for three), its data zero bytes
+// (data_bytes of them, what the size needs or fewer), and a tag libtiff
+// does not know when unknown_tag.
+QByteArray Tiff(quint32 width, quint32 height, quint16 bits, quint16 samples, quint32 data_bytes, bool unknown_tag) {
   QByteArray out("II*\0\x08\0\0\0", 8);
   struct Entry {
     quint16 tag, type;
     quint32 count, value;
   };
-  const quint32 data_at = 8 + 2 + 10 * 12 + 4;
-  const Entry entries[] = {{256, 3, 1, 4},  {257, 3, 1, 2},       {258, 3, 1, 8}, {259, 3, 1, 1},  {262, 3, 1, 1},
-                           {273, 4, 1, data_at}, {277, 3, 1, 1}, {278, 3, 1, 2}, {279, 4, 1, 8}, {65000, 3, 1, 7}};
+  const quint16 count = unknown_tag ? 10 : 9;
+  const quint32 data_at = 8 + 2 + count * 12 + 4;
+  const quint32 strip_bytes = width * height * samples * (bits / 8);
+  std::vector<Entry> entries = {{256, 4, 1, width},
+                                {257, 4, 1, height},
+                                {258, 3, 1, bits},
+                                {259, 3, 1, 1},
+                                {262, 3, 1, samples == 3 ? 2u : 1u},
+                                {273, 4, 1, data_at},
+                                {277, 3, 1, samples},
+                                {278, 4, 1, height},
+                                {279, 4, 1, strip_bytes}};
+  if (unknown_tag) entries.push_back({65000, 3, 1, 7});
   auto put = [&out](quint32 v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
   };
-  put(10, 2);
+  put(count, 2);
   for (const Entry& e : entries) {
     put(e.tag, 2);
     put(e.type, 2);
     put(e.count, 4);
+    // Values of 16 bits sit in the entry's first two bytes.
     put(e.value, 4);
   }
   put(0, 4);
-  out.append("\x10\x20\x30\x40\x50\x60\x70\x80", 8);
+  out.append(QByteArray(static_cast<qsizetype>(data_bytes), '\x40'));
   return out;
+}
+
+QByteArray TiffWithAnUnknownTag() { return Tiff(4, 2, 8, 1, 8, true); }
+
+// Qt's TIFF reader decodes 16-bit colour at 8 bytes a pixel, into a buffer
+// of at most 1088 MiB: 142,606,336 pixels.
+TEST_F(HonestLoadTest, DeepTiffAboveWhatItsDecoderCanHoldIsTooLarge) {
+  WriteBytes(Path("deep.tif"), Tiff(12000, 12000, 16, 3, 16, false));
+  const LoadedPicture refused = LoadPicture(Path("deep.tif"));
+  EXPECT_EQ(refused.error, LoadError::TooLarge);
+  EXPECT_EQ(LoadErrorText(refused),
+            "Sorry ! There was an error in loading the picture.\r\nThe picture is too large (12000 x 12000 pixels).");
+
+  WriteBytes(Path("small.tif"), Tiff(40, 30, 16, 3, 40 * 30 * 6, false));
+  const LoadedPicture small = LoadPicture(Path("small.tif"));
+  ASSERT_EQ(small.error, LoadError::None) << LoadErrorText(small);
+  EXPECT_EQ(small.image.pixel(39, 29), qRgb(64, 64, 64));  // 0x4040 rounds to 0x40
 }
 
 TEST_F(HonestLoadTest, DecodersSayNothingOnTheTerminalWhetherTheLoadSucceedsOrNot) {

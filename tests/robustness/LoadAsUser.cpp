@@ -12,16 +12,17 @@
 // "loaded W x H", or the load error text with each line break as " | ".
 // Exit status: 0 every path tried, 64 wrong usage, 65 root could not be
 // given up, 66 a limit could not be set.
+#include <grp.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <grp.h>
 #include <string>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include "pictures/PictureFiles.h"
 

@@ -2,7 +2,13 @@
 // address space is tight, the user may not read the file, memory runs out,
 // and the file shrinks while it is being read. Each load finishes, with the
 // picture or with the load error naming its cause.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/fanotify.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -13,14 +19,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <poll.h>
 #include <random>
-#include <sys/fanotify.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 #include "HandMadePictures.h"
 #include "PictureFixtures.h"
@@ -57,7 +57,8 @@ struct HelperRun {
 // the bound is killed and reported as not finished. huge_thread_stacks makes
 // every thread the helper could start ask for 1 GiB of address space, which
 // a tight address space cannot give.
-HelperRun LoadAsUser(uid_t user, int threads, int spare_mib, const QStringList& paths, bool huge_thread_stacks = false) {
+HelperRun LoadAsUser(uid_t user, int threads, int spare_mib, const QStringList& paths,
+                     bool huge_thread_stacks = false) {
   QProcess helper;
   helper.setProcessChannelMode(QProcess::SeparateChannels);
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -83,7 +84,8 @@ HelperRun LoadAsUser(uid_t user, int threads, int spare_mib, const QStringList& 
   }
   run.finished = helper.exitStatus() == QProcess::NormalExit;
   run.status = helper.exitCode();
-  for (const QString& line : QString::fromUtf8(helper.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+  for (const QString& line :
+       QString::fromUtf8(helper.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
     run.lines.push_back(line.toStdString());
   }
   return run;
@@ -132,13 +134,14 @@ class LoadFaultsTest : public ::testing::Test {
     const QImage palette = NoiseImage(kSide, kSide, 63).convertToFormat(QImage::Format_Indexed8);
     quarrow::testing::WritePng(Path("rgba16.png"), PngLayout{kSide, kSide, 16, 6, false},
                                [](int y, std::vector<std::uint16_t>& s) {
-                                 for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<std::uint16_t>(i * 40503u + y);
+                                 for (std::size_t i = 0; i < s.size(); ++i)
+                                   s[i] = static_cast<std::uint16_t>(i * 40503u + y);
                                });
     ::chmod(QFile::encodeName(Path("rgba16.png")).constData(), 0644);
     const std::pair<const char*, QByteArray> files[] = {
-        {"rgba.png", Encode(argb, "png")},     {"grey.png", Encode(grey, "png")},
+        {"rgba.png", Encode(argb, "png")},       {"grey.png", Encode(grey, "png")},
         {"palette.png", Encode(palette, "png")}, {"rgba.tif", Encode(argb, "tiff")},
-        {"rgba.webp", Encode(argb, "webp")},   {"grey.jpg", Encode(grey, "jpeg")},
+        {"rgba.webp", Encode(argb, "webp")},     {"grey.jpg", Encode(grey, "jpeg")},
         {"argb.bmp", Encode(argb, "bmp")},
     };
     QStringList paths = {Path("rgba16.png")};

@@ -43,11 +43,16 @@ constexpr int kPass[7][4] = {{0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 4, 0,
 
 int PngChannels(int colour_type) {
   switch (colour_type) {
-    case 0: return 1;
-    case 2: return 3;
-    case 4: return 2;
-    case 6: return 4;
-    default: return 0;
+    case 0:
+      return 1;
+    case 2:
+      return 3;
+    case 4:
+      return 2;
+    case 6:
+      return 4;
+    default:
+      return 0;
   }
 }
 
@@ -362,7 +367,8 @@ QByteArray ProgressiveJpeg(int width, int height, int scans, bool empty_scans) {
   const QByteArray data = empty_scans ? QByteArray() : ZeroBits(blocks);
   for (int s = 0; s < scans; ++s) {
     // One component; DC only first (coefficients 0..0), then 1..63.
-    out.append(Segment(0xDA, s == 0 ? QByteArray("\x01\x01\x00\x00\x00\x00", 6) : QByteArray("\x01\x01\x00\x01\x3F\x00", 6)));
+    out.append(
+        Segment(0xDA, s == 0 ? QByteArray("\x01\x01\x00\x00\x00\x00", 6) : QByteArray("\x01\x01\x00\x01\x3F\x00", 6)));
     out.append(data);
   }
   out.append("\xFF\xD9", 2);
