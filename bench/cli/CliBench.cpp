@@ -1,30 +1,52 @@
-// Whole-process timings of quarrow-cli hide and unhide on a 4000 x 3000 BMP,
-// beside steghide embed and extract on the same cover with the same payload
-// file. Wall-clock time of the child process, spawned and waited for.
+// quarrow-cli as whole processes, side by side in one run with the floors
+// its figures are read against and with the peer tools:
 //
-// Rows: 100 characters; 10,000 and 30,000 characters, where steghide still
-// finishes in seconds (its embedding time grows faster than the payload:
-// about 7 s at 30,000, over a minute at 100,000); and the largest message
-// the cover can carry, 3,999,978 characters, for quarrow-cli alone.
+// - BMP path: hide of 100 characters in a 4000 x 3000 24-bit BMP (BMP out)
+//   against `cp` of the same file followed by `sync` of the copy; unhide of
+//   100 characters from BMPs of 1, 12 and 100 megapixels against the
+//   start-up of `quarrow-cli --version`.
+// - Decoding path: hide and unhide of 100 characters with a 4000 x 3000 PNG
+//   cover (BMP out) against a process of its own (cli_floor) that decodes
+//   that PNG with Qt and, for hide, writes the pixels as a BMP and flushes
+//   it.
+// - Peers, on the same pixels and payload files of 100, 10,000 and
+//   1,000,000 bytes, hide and unhide: steghide and stepic on the BMP,
+//   outguess on a PPM of it (it reads no BMP). A peer's rows are skipped
+//   when it is not installed, and a process is stopped after 120 s.
+// - Peak memory (the child's largest resident set) of the BMP path against
+//   3 x the message + 20 MiB.
+// - A message far too large for its picture (1 GiB for a 200 x 100 cover),
+//   refused by its size, with the process's peak memory.
 //
-// Besides: a message far too large for its picture (1 GiB for a 200 x 100
-// cover), which is refused by its size, with the process's peak memory.
+// Each figure is the median of its runs, with the files in the page cache.
+// The files live in a folder on the disk, never tmpfs: under the build
+// folder unless QUARROW_BENCH_DIR names another. After the runs a table
+// sets each figure against its floor or peer and its target.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,30 +58,83 @@ constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 constexpr std::int64_t kLargest = std::int64_t{kWidth} * kHeight / 3 - 22;  // 3,999,978
 constexpr char kPassword[] = "benchmark password";
-constexpr char kSteghide[] = "/usr/bin/steghide";
+constexpr double kTimeoutSeconds = 120;
+constexpr std::int64_t kPayloads[] = {100, 10'000, 1'000'000};
 
-// Runs argv[0] with standard input from /dev/null and standard output to
-// stdout_path; gives its exit status, or -1 when it did not exit normally.
-int Spawn(const std::vector<std::string>& args, const std::string& stdout_path = "/dev/null") {
+using Command = std::vector<std::string>;
+
+struct Outcome {
+  int status = -1;     // exit status; -1 when it did not exit normally
+  int signal = 0;      // the signal that ended it, if one did
+  double seconds = 0;  // wall-clock, spawn to reaped
+  bool timed_out = false;
+
+  bool ok() const { return status == 0; }
+  std::string Failure() const {
+    if (timed_out) return "more than 120 s";
+    if (signal != 0) return "crashed (signal " + std::to_string(signal) + ")";
+    return "exit status " + std::to_string(status);
+  }
+};
+
+// Runs args[0] with standard input from /dev/null and standard output and
+// error to /dev/null, waiting at most kTimeoutSeconds before killing it.
+Outcome Spawn(const Command& args) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<std::string> copy = args;
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  Command copy = args;
   std::vector<char*> argv;
   for (std::string& a : copy) argv.push_back(a.data());
   argv.push_back(nullptr);
+  Outcome outcome;
+  const auto start = std::chrono::steady_clock::now();
   pid_t pid = -1;
   const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
+  if (spawned != 0) return outcome;
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd >= 0) {
+    pollfd watch{pidfd, POLLIN, 0};
+    if (::poll(&watch, 1, static_cast<int>(kTimeoutSeconds * 1000)) == 0) {
+      ::kill(pid, SIGKILL);
+      outcome.timed_out = true;
+    }
+    ::close(pidfd);
+  }
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  if (::waitpid(pid, &status, 0) != pid) return outcome;
+  outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!outcome.timed_out && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
+  if (!outcome.timed_out && WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+  return outcome;
 }
 
-// The cover, the payloads and the pictures that already carry them, made
-// once for the whole run.
+// The command's peak resident memory in MiB, measured through cli_peak;
+// negative when it did not give the expected exit status.
+double PeakMiB(const Command& args, const std::string& scratch, int expected = 0) {
+  Command wrapped{QUARROW_PEAK_PATH, scratch};
+  wrapped.insert(wrapped.end(), args.begin(), args.end());
+  if (Spawn(wrapped).status != expected) return -1;
+  QFile file(QString::fromStdString(scratch));
+  if (!file.open(QIODevice::ReadOnly)) return -1;
+  return file.readAll().trimmed().toDouble() / 1024.0;
+}
+
+bool Installed(const char* tool) { return access(tool, X_OK) == 0; }
+
+// Noise in every channel, like a photograph's low bits.
+struct Noise {
+  std::uint32_t state;
+  std::uint32_t Next() {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  }
+};
+
+// The cover pictures, payloads and carriers, made once for the whole run.
 class Fixture {
  public:
   static Fixture& Get() {
@@ -67,179 +142,449 @@ class Fixture {
     return fixture;
   }
 
-  std::string Path(const std::string& name) const { return dir_.filePath(QString::fromStdString(name)).toStdString(); }
-  std::string Cover() const { return Path("cover.bmp"); }
+  const std::string& Problem() const { return problem_; }
+  const std::string& FileSystem() const { return file_system_; }
+  std::string Path(const std::string& name) const { return dir_->filePath(QString::fromStdString(name)).toStdString(); }
   std::string PasswordFile() const { return Path("password.txt"); }
 
-  // A message of n printable ASCII characters, one file per size.
-  std::string Message(std::int64_t n) {
-    const std::string path = Path("message-" + std::to_string(n) + ".txt");
+  // A 24-bit BMP of noise of about `megapixels` million pixels, 4:3.
+  std::string CoverBmp(int megapixels) {
+    const std::string path = Path("cover-" + std::to_string(megapixels) + "mp.bmp");
+    if (!QFile::exists(QString::fromStdString(path))) {
+      const int width = megapixels == 12 ? kWidth : megapixels == 1 ? 1000 : 10000;
+      const int height = megapixels == 12 ? kHeight : width;
+      WriteNoiseBmp(path, width, height);
+    }
+    return path;
+  }
+  // The 12 MP cover's pixels as a PNG and as a PPM.
+  std::string CoverPng() { return Converted(CoverBmp(12), "cover.png", "PNG"); }
+  std::string CoverPpm() { return Converted(CoverBmp(12), "cover.ppm", "PPM"); }
+
+  // n printable ASCII characters, one file per size.
+  std::string Payload(std::int64_t n) {
+    const std::string path = Path("payload-" + std::to_string(n) + ".txt");
     if (!QFile::exists(QString::fromStdString(path))) {
       QByteArray bytes(static_cast<qsizetype>(n), ' ');
-      std::uint32_t state = 0x9E3779B9u + static_cast<std::uint32_t>(n);
-      for (char& c : bytes) {
-        state = state * 1664525u + 1013904223u;
-        c = static_cast<char>('!' + (state >> 24) % 94);
-      }
+      Noise noise{0x9E3779B9u + static_cast<std::uint32_t>(n)};
+      for (char& c : bytes) c = static_cast<char>('!' + noise.Next() % 94);
       Write(path, bytes);
     }
     return path;
   }
 
-  // cover.bmp with the message of n characters hidden by quarrow-cli.
-  std::string QuarrowCarrier(std::int64_t n) {
-    const std::string path = Path("quarrow-" + std::to_string(n) + ".bmp");
-    if (!QFile::exists(QString::fromStdString(path))) {
-      Spawn({QUARROW_CLI_PATH, "hide", Cover(), path, "--message-file", Message(n), "--password-file", PasswordFile(),
-             "--quiet"});
-    }
-    return path;
+  Command Quarrow(const std::vector<std::string>& args) const {
+    Command command{QUARROW_CLI_PATH};
+    command.insert(command.end(), args.begin(), args.end());
+    return command;
+  }
+  Command QuarrowHide(const std::string& cover, const std::string& out, std::int64_t n) {
+    return Quarrow({"hide", cover, out, "--message-file", Payload(n), "--password-file", PasswordFile(), "--quiet"});
+  }
+  Command QuarrowUnhide(const std::string& carrier) const {
+    return Quarrow({"unhide", carrier, "--password-file", PasswordFile(), "--quiet"});
   }
 
-  // cover.bmp with the same payload embedded by steghide.
-  std::string SteghideCarrier(std::int64_t n) {
-    const std::string path = Path("steghide-" + std::to_string(n) + ".bmp");
-    if (!QFile::exists(QString::fromStdString(path))) {
-      Spawn({kSteghide, "embed", "-cf", Cover(), "-ef", Message(n), "-sf", path, "-p", kPassword, "-f", "-q"});
-    }
-    return path;
+  // A cover with n characters hidden by quarrow-cli.
+  std::string QuarrowCarrier(const std::string& cover, std::int64_t n) {
+    const std::string path = cover + ".carrying-" + std::to_string(n) + ".bmp";
+    return Made(path, {QuarrowHide(cover, path, n)});
+  }
+  // The PNG cover's pixels with 100 characters hidden, as a PNG again.
+  std::string QuarrowPngCarrier() {
+    const std::string bmp = QuarrowCarrier(CoverPng(), 100);
+    return bmp.empty() ? bmp : Converted(bmp, "carrier.png", "PNG");
+  }
+
+  // The peer's carrier of the payload of n bytes, made by its hide command;
+  // empty, with the reason, when that failed.
+  std::string PeerCarrier(const std::string& name, const std::function<Command(const std::string&)>& hide,
+                          const std::string& suffix, std::string& reason) {
+    const std::string path = Path("peer-" + name + suffix);
+    const std::string made = Made(path, {hide(path)});
+    if (made.empty()) reason = "its hide failed: " + failures_[path];
+    return made;
   }
 
  private:
   Fixture() {
-    // A noisy cover, like a photograph's low bits.
-    QImage cover(kWidth, kHeight, QImage::Format_RGB32);
-    std::uint32_t state = 12345;
-    for (int y = 0; y < kHeight; ++y) {
-      auto* row = reinterpret_cast<QRgb*>(cover.scanLine(y));
-      for (int x = 0; x < kWidth; ++x) {
-        state = state * 1664525u + 1013904223u;
-        row[x] = 0xFF000000u | (state >> 8);
+    const char* chosen = std::getenv("QUARROW_BENCH_DIR");
+    const QString base = QString::fromLocal8Bit(chosen != nullptr ? chosen : QUARROW_BENCH_WORK_DIR);
+    QDir().mkpath(base);
+    dir_ = std::make_unique<QTemporaryDir>(base + "/cli-bench-XXXXXX");
+    if (!dir_->isValid()) {
+      problem_ = "cannot make a folder under " + base.toStdString();
+      return;
+    }
+    struct statfs fs {};
+    if (::statfs(dir_->path().toLocal8Bit().constData(), &fs) == 0) {
+      switch (fs.f_type) {
+        case EXT4_SUPER_MAGIC: file_system_ = "ext2/3/4"; break;
+        case XFS_SUPER_MAGIC: file_system_ = "xfs"; break;
+        case BTRFS_SUPER_MAGIC: file_system_ = "btrfs"; break;
+        case TMPFS_MAGIC:
+        case RAMFS_MAGIC:
+          file_system_ = "tmpfs";
+          problem_ = "the bench folder is in memory (tmpfs); set QUARROW_BENCH_DIR to a folder on a disk";
+          break;
+        default: file_system_ = "other (" + std::to_string(fs.f_type) + ")"; break;
       }
     }
-    cover.save(QString::fromStdString(Cover()), "BMP");
     Write(PasswordFile(), QByteArray(kPassword) + "\n");
   }
+
   static void Write(const std::string& path, const QByteArray& bytes) {
     QFile file(QString::fromStdString(path));
     if (file.open(QIODevice::WriteOnly)) file.write(bytes);
   }
 
-  QTemporaryDir dir_;
+  static void WriteNoiseBmp(const std::string& path, int width, int height) {
+    const std::int64_t row_bytes = (std::int64_t{width} * 24 + 31) / 32 * 4;
+    const std::int64_t pixel_bytes = row_bytes * height;
+    QByteArray header(54, '\0');
+    auto put = [&header](int at, std::uint32_t v) {
+      for (int i = 0; i < 4; ++i) header[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    header[0] = 'B';
+    header[1] = 'M';
+    put(2, static_cast<std::uint32_t>(54 + pixel_bytes));
+    put(10, 54);
+    put(14, 40);
+    put(18, static_cast<std::uint32_t>(width));
+    put(22, static_cast<std::uint32_t>(height));
+    put(26, 1 | 24u << 16);
+    put(34, static_cast<std::uint32_t>(pixel_bytes));
+    put(38, 2835);
+    put(42, 2835);
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.write(header);
+    Noise noise{12345};
+    QByteArray row(static_cast<qsizetype>(row_bytes), '\0');
+    char* bytes = row.data();
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const std::uint32_t c = noise.Next();
+        bytes[3 * x] = static_cast<char>(c & 0xFF);
+        bytes[3 * x + 1] = static_cast<char>((c >> 8) & 0xFF);
+        bytes[3 * x + 2] = static_cast<char>((c >> 16) & 0xFF);
+      }
+      file.write(row);
+    }
+  }
+
+  std::string Converted(const std::string& from, const std::string& name, const char* format) {
+    const std::string path = Path(name);
+    if (!from.empty() && !QFile::exists(QString::fromStdString(path))) {
+      QImageWriter writer(QString::fromStdString(path), format);
+      writer.write(QImage(QString::fromStdString(from)));
+    }
+    return path;
+  }
+
+  std::string Made(const std::string& path, const std::vector<Command>& commands) {
+    if (QFile::exists(QString::fromStdString(path))) return path;
+    for (const Command& c : commands) {
+      const Outcome o = Spawn(c);
+      if (!o.ok()) {
+        failures_[path] = o.Failure();
+        QFile::remove(QString::fromStdString(path));
+        return {};
+      }
+    }
+    return path;
+  }
+
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::map<std::string, std::string> failures_;  // why a file could not be made
+  std::string problem_;
+  std::string file_system_ = "unknown";
 };
 
-void Run(benchmark::State& state, const std::vector<std::string>& args, const std::string& stdout_path = "/dev/null") {
-  for (auto _ : state) {
-    if (Spawn(args, stdout_path) != 0) {
-      state.SkipWithError("the process failed");
-      break;
+// Every run's time, its floor's taken beside it, and the peak, by row name,
+// for the table.
+struct Figures {
+  std::vector<double> seconds;
+  std::vector<double> floor_seconds;
+  double peak_mib = -1;
+  std::string skipped;
+};
+std::map<std::string, Figures>& AllFigures() {
+  static std::map<std::string, Figures> figures;
+  return figures;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+using Runs = std::function<std::vector<Command>(std::string& reason)>;
+
+// One row: the processes of one run, made when the row starts (making its
+// files is not counted; an empty list skips the row with reason). With a
+// floor, each run of the row comes right after a run of the floor, so the
+// two are measured under the same conditions.
+struct Row {
+  std::string name;
+  Runs runs;
+  int iterations;
+  Runs floor;
+  bool peak = false;  // also measure the peak memory, in one more run
+  int status = 0;     // the exit status each process must give
+};
+
+// Runs commands once; the summed time, or nothing with reason set.
+std::optional<double> RunOnce(const std::vector<Command>& commands, std::string& reason, int expected = 0) {
+  double seconds = 0;
+  for (const Command& c : commands) {
+    const Outcome o = Spawn(c);
+    if (o.timed_out || o.signal != 0 || o.status != expected) {
+      reason = o.Failure();
+      return std::nullopt;
     }
+    seconds += o.seconds;
   }
-  state.counters["characters"] = static_cast<double>(state.range(0));
+  return seconds;
 }
 
-bool HaveSteghide(benchmark::State& state) {
-  if (access(kSteghide, X_OK) == 0) return true;
-  state.SkipWithError("steghide is not installed (apt-get install steghide)");
-  return false;
-}
-
-void BM_QuarrowHide(benchmark::State& state) {
-  Fixture& f = Fixture::Get();
-  Run(state, {QUARROW_CLI_PATH, "hide", f.Cover(), f.Path("out-quarrow.bmp"), "--message-file", f.Message(state.range(0)),
-              "--password-file", f.PasswordFile(), "--quiet"});
-}
-
-void BM_QuarrowUnhide(benchmark::State& state) {
-  Fixture& f = Fixture::Get();
-  Run(state, {QUARROW_CLI_PATH, "unhide", f.QuarrowCarrier(state.range(0)), "--password-file", f.PasswordFile(), "--quiet"},
-      f.Path("out-quarrow.txt"));
-}
-
-void BM_SteghideEmbed(benchmark::State& state) {
-  if (!HaveSteghide(state)) return;
-  Fixture& f = Fixture::Get();
-  Run(state, {kSteghide, "embed", "-cf", f.Cover(), "-ef", f.Message(state.range(0)), "-sf", f.Path("out-steghide.bmp"),
-              "-p", kPassword, "-f", "-q"});
-}
-
-void BM_SteghideExtract(benchmark::State& state) {
-  if (!HaveSteghide(state)) return;
-  Fixture& f = Fixture::Get();
-  Run(state, {kSteghide, "extract", "-sf", f.SteghideCarrier(state.range(0)), "-p", kPassword, "-xf",
-              f.Path("out-steghide.txt"), "-f", "-q"});
-}
-
-// The exit status of args, run with standard input and error on /dev/null,
-// and the child's resource usage. A child made by posix_spawn shares this
-// process's memory until it executes, and its peak memory then starts from
-// this process's; a forked one starts from what this process holds now,
-// which is small between runs.
-int SpawnMeasured(const std::vector<std::string>& args, rusage& usage) {
-  std::vector<std::string> copy = args;
-  std::vector<char*> argv;
-  for (std::string& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 2);
-    execv(argv[0], argv.data());
-    _exit(127);
+void Measure(benchmark::State& state, const Row& row) {
+  Figures& figures = AllFigures()[row.name];
+  std::string reason = Fixture::Get().Problem();
+  const std::vector<Command> commands = reason.empty() ? row.runs(reason) : std::vector<Command>{};
+  const std::vector<Command> floor = reason.empty() && row.floor ? row.floor(reason) : std::vector<Command>{};
+  if (commands.empty() || (row.floor && floor.empty())) {
+    figures.skipped = reason.empty() ? "nothing to run" : reason;
+    state.SkipWithError(figures.skipped.c_str());
+    return;
   }
-  int status = 0;
-  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
-void BM_QuarrowRefusesOversizedMessage(benchmark::State& state) {
-  Fixture& f = Fixture::Get();
-  const std::string cover = f.Path("small-cover.bmp");
-  const std::string message = f.Path("sparse-1GiB.txt");
-  QImage(200, 100, QImage::Format_RGB32).save(QString::fromStdString(cover), "BMP");
-  {
-    QFile file(QString::fromStdString(message));
-    if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64{1} << 30)) {
-      state.SkipWithError("cannot make the sparse message file");
+  for (auto _ : state) {
+    if (!floor.empty()) {
+      const std::optional<double> f = RunOnce(floor, reason);
+      if (f) figures.floor_seconds.push_back(*f);
+    }
+    const std::optional<double> seconds = RunOnce(commands, reason, row.status);
+    if (!seconds) {
+      figures.skipped = reason;
+      state.SkipWithError(figures.skipped.c_str());
       return;
     }
+    state.SetIterationTime(*seconds);
+    figures.seconds.push_back(*seconds);
   }
-  long peak_kb = 0;
-  for (auto _ : state) {
-    rusage usage{};
-    // 1: refused by a check, as the too-long message is.
-    if (SpawnMeasured({QUARROW_CLI_PATH, "hide", cover, f.Path("out-oversized.bmp"), "--message-file", message,
-                       "--password-file", f.PasswordFile()},
-                      usage) != 1) {
-      state.SkipWithError("the process did not refuse the message");
-      break;
+  state.counters["median_ms"] = Median(figures.seconds) * 1000;
+  if (!figures.floor_seconds.empty()) state.counters["floor_median_ms"] = Median(figures.floor_seconds) * 1000;
+  if (row.peak) {
+    for (const Command& c : commands) {
+      figures.peak_mib = std::max(figures.peak_mib, PeakMiB(c, Fixture::Get().Path("peak.txt"), row.status));
     }
-    peak_kb = std::max(peak_kb, usage.ru_maxrss);
+    state.counters["peak_MiB"] = figures.peak_mib;
   }
-  state.counters["peak_MB"] = static_cast<double>(peak_kb) / 1024.0;
 }
 
-// Slow rows get a fixed, small number of runs.
-void Sizes(benchmark::internal::Benchmark* b, bool with_largest) {
-  b->Unit(benchmark::kMillisecond)->UseRealTime();
-  b->Arg(100)->Arg(10'000)->Arg(30'000);
-  if (with_largest) b->Arg(kLargest);
+std::vector<Row> Rows() {
+  Fixture& f = Fixture::Get();
+  std::vector<Row> rows;
+  const auto add = [&rows](std::string name, int iterations, Runs runs, Runs floor = {}, bool peak = false,
+                           int status = 0) {
+    rows.push_back({std::move(name), std::move(runs), iterations, std::move(floor), peak, status});
+  };
+  const auto one = [](Command c) { return std::vector<Command>{std::move(c)}; };
+  const auto carrier_run = [&f](const std::string& carrier, std::string& reason) {
+    if (carrier.empty()) reason = "could not make the carrier";
+    return carrier.empty() ? std::vector<Command>{} : std::vector<Command>{f.QuarrowUnhide(carrier)};
+  };
+
+  // The floors.
+  const Runs start_up = [&f, one](std::string&) { return one(f.Quarrow({"--version"})); };
+  const Runs copy_and_sync = [&f](std::string&) {
+    const std::string copy = f.Path("copy.bmp");
+    return std::vector<Command>{{"/bin/cp", f.CoverBmp(12), copy}, {"/bin/sync", copy}};
+  };
+  const Runs decode = [&f, one](std::string&) { return one({QUARROW_FLOOR_PATH, "decode", f.CoverPng()}); };
+  const Runs decode_and_save = [&f, one](std::string&) {
+    return one({QUARROW_FLOOR_PATH, "decode-save", f.CoverPng(), f.Path("floor.bmp")});
+  };
+
+  // The BMP path.
+  add("bmp path/hide 100, 12 MP", 15,
+      [&f, one](std::string&) { return one(f.QuarrowHide(f.CoverBmp(12), f.Path("out.bmp"), 100)); }, copy_and_sync, true);
+  for (const std::int64_t n : {std::int64_t{10'000}, std::int64_t{1'000'000}, kLargest}) {
+    add("bmp path/hide " + std::to_string(n) + ", 12 MP", 5,
+        [&f, one, n](std::string&) { return one(f.QuarrowHide(f.CoverBmp(12), f.Path("out.bmp"), n)); }, {}, true);
+  }
+  add("bmp path/hide 100, 100 MP", 3,
+      [&f, one](std::string&) { return one(f.QuarrowHide(f.CoverBmp(100), f.Path("out-100mp.bmp"), 100)); }, {}, true);
+  for (const int mp : {1, 12, 100}) {
+    add("bmp path/unhide 100, " + std::to_string(mp) + " MP", 30,
+        [&f, mp, carrier_run](std::string& reason) { return carrier_run(f.QuarrowCarrier(f.CoverBmp(mp), 100), reason); },
+        start_up, true);
+  }
+  for (const std::int64_t n : {std::int64_t{10'000}, std::int64_t{1'000'000}, kLargest}) {
+    add("bmp path/unhide " + std::to_string(n) + ", 12 MP", 10,
+        [&f, n, carrier_run](std::string& reason) { return carrier_run(f.QuarrowCarrier(f.CoverBmp(12), n), reason); },
+        {}, true);
+  }
+
+  // The decoding path.
+  add("decoding path/hide 100, 12 MP PNG", 8,
+      [&f, one](std::string&) { return one(f.QuarrowHide(f.CoverPng(), f.Path("out-png.bmp"), 100)); }, decode_and_save,
+      true);
+  add("decoding path/unhide 100, 12 MP PNG", 8,
+      [&f, carrier_run](std::string& reason) { return carrier_run(f.QuarrowPngCarrier(), reason); }, decode, true);
+
+  // A message refused by its size before it is read whole: exit status 1.
+  add("refusal/hide 1 GiB in 200 x 100", 10, [&f](std::string& reason) {
+    const std::string cover = f.Path("small-cover.bmp");
+    const std::string message = f.Path("sparse-1GiB.txt");
+    QImage(200, 100, QImage::Format_RGB32).save(QString::fromStdString(cover), "BMP");
+    QFile file(QString::fromStdString(message));
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64{1} << 30)) {
+      reason = "cannot make the sparse message file";
+      return std::vector<Command>{};
+    }
+    return std::vector<Command>{f.Quarrow({"hide", cover, f.Path("out-oversized.bmp"), "--message-file", message,
+                                           "--password-file", f.PasswordFile()})};
+  }, {}, true, 1);
+
+  // The peers.
+  struct Peer {
+    const char* name;
+    const char* tool;
+    std::function<std::string()> cover;
+    const char* suffix;
+    std::function<Command(const std::string& cover, const std::string& payload, const std::string& out)> hide;
+    std::function<Command(const std::string& carrier, const std::string& out)> unhide;
+  };
+  const std::vector<Peer> peers = {
+      {"steghide", "/usr/bin/steghide", [&f] { return f.CoverBmp(12); }, ".bmp",
+       [](const std::string& c, const std::string& p, const std::string& o) {
+         return Command{"/usr/bin/steghide", "embed", "-cf", c, "-ef", p, "-sf", o, "-p", kPassword, "-f", "-q"};
+       },
+       [](const std::string& c, const std::string& o) {
+         return Command{"/usr/bin/steghide", "extract", "-sf", c, "-p", kPassword, "-xf", o, "-f", "-q"};
+       }},
+      {"outguess", "/usr/bin/outguess", [&f] { return f.CoverPpm(); }, ".ppm",
+       [](const std::string& c, const std::string& p, const std::string& o) {
+         return Command{"/usr/bin/outguess", "-k", kPassword, "-d", p, c, o};
+       },
+       [](const std::string& c, const std::string& o) { return Command{"/usr/bin/outguess", "-k", kPassword, "-r", c, o}; }},
+      {"stepic", "/usr/bin/stepic", [&f] { return f.CoverBmp(12); }, ".bmp",
+       [](const std::string& c, const std::string& p, const std::string& o) {
+         return Command{"/usr/bin/stepic", "-e", "-i", c, "-t", p, "-o", o, "-f", "BMP"};
+       },
+       [](const std::string& c, const std::string& o) { return Command{"/usr/bin/stepic", "-d", "-i", c, "-o", o}; }},
+  };
+  for (const std::int64_t n : kPayloads) {
+    for (const Peer& peer : peers) {
+      const int iterations = n >= 1'000'000 ? 1 : 3;
+      const std::string missing = std::string(peer.name) + " is not installed (apt-get install " + peer.name + ")";
+      add("peer/" + std::string(peer.name) + " hide " + std::to_string(n), iterations,
+          [&f, peer, n, missing](std::string& reason) {
+            if (!Installed(peer.tool)) {
+              reason = missing;
+              return std::vector<Command>{};
+            }
+            return std::vector<Command>{peer.hide(peer.cover(), f.Payload(n), f.Path(std::string("out-") + peer.name + peer.suffix))};
+          });
+      add("peer/" + std::string(peer.name) + " unhide " + std::to_string(n), iterations,
+          [&f, peer, n, missing](std::string& reason) {
+            if (!Installed(peer.tool)) {
+              reason = missing;
+              return std::vector<Command>{};
+            }
+            const std::string carrier = f.PeerCarrier(
+                std::string(peer.name) + "-" + std::to_string(n),
+                [&](const std::string& out) { return peer.hide(peer.cover(), f.Payload(n), out); }, peer.suffix,
+                reason);
+            if (carrier.empty()) return std::vector<Command>{};
+            return std::vector<Command>{peer.unhide(carrier, f.Path(std::string("out-") + peer.name + ".txt"))};
+          });
+    }
+  }
+  return rows;
 }
 
-BENCHMARK(BM_QuarrowHide)->Apply([](auto* b) { Sizes(b, true); })->Iterations(10);
-BENCHMARK(BM_SteghideEmbed)->Apply([](auto* b) { Sizes(b, false); })->Iterations(3);
-BENCHMARK(BM_QuarrowUnhide)->Apply([](auto* b) { Sizes(b, true); })->Iterations(10);
-BENCHMARK(BM_SteghideExtract)->Apply([](auto* b) { Sizes(b, false); })->Iterations(5);
-BENCHMARK(BM_QuarrowRefusesOversizedMessage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+// The table of targets, from the medians of the rows.
+void PrintTargets() {
+  const std::map<std::string, Figures>& all = AllFigures();
+  const auto find = [&all](const std::string& row) -> const Figures* {
+    const auto it = all.find(row);
+    return it == all.end() ? nullptr : &it->second;
+  };
+  const auto ms = [&find](const std::string& row) {
+    const Figures* f = find(row);
+    return f == nullptr || f->seconds.empty() ? -1.0 : Median(f->seconds) * 1000;
+  };
+  std::printf("\nTargets (medians; each floor measured in turn with its row)\n");
+  const auto ratio = [&find](const std::string& row, const char* floor, double target) {
+    const Figures* f = find(row);
+    if (f == nullptr || f->seconds.empty() || f->floor_seconds.empty()) {
+      std::printf("  %-40s not measured\n", row.c_str());
+      return;
+    }
+    const double a = Median(f->seconds) * 1000;
+    const double b = Median(f->floor_seconds) * 1000;
+    std::printf("  %-40s %8.1f ms vs %-36s %8.1f ms = %5.2fx (target %.1fx: %s)\n", row.c_str(), a, floor, b, a / b,
+                target, a / b <= target ? "met" : "MISSED");
+  };
+  ratio("bmp path/hide 100, 12 MP", "cp + sync", 1.3);
+  for (const int mp : {1, 12, 100}) ratio("bmp path/unhide 100, " + std::to_string(mp) + " MP", "--version", 2.0);
+  ratio("decoding path/hide 100, 12 MP PNG", "Qt decode + BMP write + flush", 1.5);
+  ratio("decoding path/unhide 100, 12 MP PNG", "Qt decode", 1.5);
+
+  std::printf("\nPeers (quarrow-cli on the BMP path, 12 MP; in brackets the peer's time over quarrow-cli's)\n");
+  for (const std::int64_t n : kPayloads) {
+    for (const char* op : {"hide", "unhide"}) {
+      const double q = ms("bmp path/" + std::string(op) + " " + std::to_string(n) + ", 12 MP");
+      if (q < 0) continue;
+      std::printf("  %-6s %9lld bytes: quarrow-cli %8.1f ms", op, static_cast<long long>(n), q);
+      for (const char* peer : {"steghide", "outguess", "stepic"}) {
+        const std::string row = "peer/" + std::string(peer) + " " + op + " " + std::to_string(n);
+        const double p = ms(row);
+        const Figures* f = find(row);
+        if (p >= 0) {
+          std::printf(" | %s %.1f ms (%.1fx)", peer, p, p / q);
+        } else {
+          std::printf(" | %s: %s", peer, f == nullptr ? "not run" : f->skipped.c_str());
+        }
+      }
+      std::printf("\n");
+    }
+  }
+
+  if (const Figures* refusal = find("refusal/hide 1 GiB in 200 x 100"); refusal != nullptr && !refusal->seconds.empty()) {
+    std::printf("\nA 1 GiB message for a 200 x 100 cover, refused by its size: %.1f ms, %.1f MiB\n",
+                Median(refusal->seconds) * 1000, refusal->peak_mib);
+  }
+
+  std::printf("\nPeak memory of the BMP path (target: below 3 x message + 20 MiB)\n");
+  for (const auto& [row, figures] : all) {
+    if (row.rfind("bmp path/", 0) != 0 || figures.peak_mib < 0) continue;
+    const std::int64_t n = std::stoll(row.substr(row.find(' ', 10) + 1));
+    const double limit = 3.0 * static_cast<double>(n) / (1 << 20) + 20;
+    std::printf("  %-40s %7.1f MiB (limit %6.1f MiB: %s)\n", row.c_str(), figures.peak_mib, limit,
+                figures.peak_mib < limit ? "met" : "MISSED");
+  }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Fixture& fixture = Fixture::Get();
+  benchmark::AddCustomContext("bench folder file system", fixture.FileSystem());
+  for (const Row& row : Rows()) {
+    benchmark::RegisterBenchmark(row.name.c_str(), [row](benchmark::State& state) { Measure(state, row); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(row.iterations);
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  PrintTargets();
   return 0;
 }

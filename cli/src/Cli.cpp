@@ -3,16 +3,16 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QImage>
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "BmpPath.h"
+#include "RunSteps.h"
 #include "cli/Arguments.h"
 #include "cli/Input.h"
 #include "cli/Outcome.h"
@@ -25,11 +25,8 @@
 #include "texts/Translations.h"
 
 namespace quarrow::cli {
-namespace {
 
 int Code(ExitStatus status) { return static_cast<int>(status); }
-
-enum class Reading { Message, Password };
 
 // The text of every failure to read the message or the password, with the
 // system's reason as its last line when there is one.
@@ -80,6 +77,8 @@ std::string ReadErrorText(const ReadResult& result, Reading what, const std::str
   return text;
 }
 
+namespace {
+
 // The refusal of a message that was not read to its end, because more than
 // any message that fits in room characters had been read (MessageByteLimit).
 // Its excess is not known exactly, only a lower bound: the characters of
@@ -107,6 +106,8 @@ std::string SealedTooLongText(std::string_view read, std::uint64_t unread_bytes,
               std::to_string(excess));
 }
 
+}  // namespace
+
 // The password from where the plan says; the error is already reported when
 // the result is not None.
 ReadError TakePassword(const Arguments& a, const InputPlan& plan, Reporter& reporter, Secret& password) {
@@ -117,6 +118,33 @@ ReadError TakePassword(const Arguments& a, const InputPlan& plan, Reporter& repo
   if (!result.ok()) reporter.Error(ReadErrorText(result, Reading::Password, from));
   return result.error;
 }
+
+std::int64_t CapacityFor(const Arguments& a, std::int64_t pixels) {
+  return a.seal ? operations::SealedCapacity(pixels) : codec::Capacity(pixels);
+}
+
+std::optional<std::string> TakeMessage(const Arguments& a, const InputPlan& plan, Reporter& reporter,
+                                       std::int64_t room, ExitStatus& failure) {
+  const std::string from = plan.message_from_standard_input ? std::string("-") : *a.message_file;
+  std::string raw;
+  const std::size_t limit =
+      a.seal ? static_cast<std::size_t>(std::max<std::int64_t>(room, 0)) : MessageByteLimit(room);
+  const ReadResult read = ReadWholeFile(from, raw, limit);
+  if (read.error == ReadError::TooLarge) {
+    reporter.Error(a.seal ? SealedTooLongText(raw, read.unread_bytes, room)
+                          : MessageTooLongText(raw, read.unread_bytes, room));
+    failure = ExitStatus::Refused;
+    return std::nullopt;
+  }
+  if (!read.ok()) {
+    reporter.Error(ReadErrorText(read, Reading::Message, from));
+    failure = ExitStatus::FileError;
+    return std::nullopt;
+  }
+  return ToProgramLineBreaks(raw);
+}
+
+namespace {
 
 int Run(const std::vector<std::string>& words) {
   const ParsedArguments parsed = ParseArguments(words);
@@ -146,14 +174,16 @@ int Run(const std::vector<std::string>& words) {
     }
   }
 
+  // An uncompressed BMP cover, saved as BMP, is worked on in its own bytes.
+  if (const std::optional<int> status = RunBmpPath(a, plan, reporter, output_path)) return *status;
+
   pictures::LoadedPicture loaded = pictures::LoadPicture(QByteArray::fromStdString(a.picture));
   if (loaded.error != pictures::LoadError::None) {
     reporter.Error(pictures::LoadErrorText(loaded));
     return Code(ExitStatus::FileError);
   }
   QImage picture = std::move(loaded.image);
-  const std::int64_t pixels = std::int64_t{picture.width()} * picture.height();
-  const std::int64_t capacity = a.seal ? operations::SealedCapacity(pixels) : codec::Capacity(pixels);
+  const std::int64_t capacity = CapacityFor(a, std::int64_t{picture.width()} * picture.height());
 
   if (a.verb == Verb::Capacity) {
     return WriteAll(STDOUT_FILENO, std::to_string(capacity) + "\n") ? Code(ExitStatus::Success)
@@ -162,25 +192,14 @@ int Run(const std::vector<std::string>& words) {
 
   std::string message;
   if (a.verb == Verb::Hide) {
-    const std::string from = plan.message_from_standard_input ? std::string("-") : *a.message_file;
-    std::string raw;
     // Refused by size first: no more is read than a message that fits can
     // have. room: the characters the message itself may take; a sealed
     // message gets the capacity less its seal's overhead, in UTF-8 bytes.
     const std::int64_t room = capacity;
-    const std::size_t limit =
-        a.seal ? static_cast<std::size_t>(std::max<std::int64_t>(room, 0)) : MessageByteLimit(room);
-    const ReadResult read = ReadWholeFile(from, raw, limit);
-    if (read.error == ReadError::TooLarge) {
-      reporter.Error(a.seal ? SealedTooLongText(raw, read.unread_bytes, room)
-                            : MessageTooLongText(raw, read.unread_bytes, room));
-      return Code(ExitStatus::Refused);
-    }
-    if (!read.ok()) {
-      reporter.Error(ReadErrorText(read, Reading::Message, from));
-      return Code(ExitStatus::FileError);
-    }
-    message = ToProgramLineBreaks(raw);
+    ExitStatus failure = ExitStatus::Success;
+    std::optional<std::string> taken = TakeMessage(a, plan, reporter, room, failure);
+    if (!taken) return Code(failure);
+    message = std::move(*taken);
   }
 
   // From here on the password is in memory, here and in the copies the
@@ -221,35 +240,9 @@ int Run(const std::vector<std::string>& words) {
   return Code(ExitStatus::Success);
 }
 
-// A 4000 x 3000 picture is 48 MB as RGB32, and the verified save decodes a
-// second copy; in 4 KiB pages each copy costs 12,000 page faults, a third of
-// an unhide's time. glibc backs its large blocks with transparent huge pages
-// when asked, but reads that choice only from the environment at start-up,
-// so the program starts itself once more with it set. Where the kernel has
-// huge pages off, the choice is already made (by the user, or by this very
-// step), or the restart fails, it carries on as it is.
-void PreferHugePages(char** argv) {
-  constexpr std::string_view kTunable = "glibc.malloc.hugetlb";
-  const char* found = std::getenv("GLIBC_TUNABLES");
-  const std::string before = found != nullptr ? found : "";
-  if (before.find(kTunable) != std::string::npos) return;
-  QFile mode(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
-  if (!mode.open(QIODevice::ReadOnly) || mode.readAll().contains("[never]")) return;
-  const std::string value = (before.empty() ? "" : before + ":") + std::string(kTunable) + "=1";
-  if (::setenv("GLIBC_TUNABLES", value.c_str(), 1) != 0) return;
-  ::execv("/proc/self/exe", argv);
-  // Still here: run without huge pages, with the environment as it was.
-  if (found == nullptr) {
-    ::unsetenv("GLIBC_TUNABLES");
-  } else {
-    ::setenv("GLIBC_TUNABLES", before.c_str(), 1);
-  }
-}
-
 }  // namespace
 
 int Main(int argc, char** argv) {
-  if (argc > 0) PreferHugePages(argv);
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
   static char fallback_name[] = "quarrow-cli";

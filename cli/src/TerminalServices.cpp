@@ -38,7 +38,16 @@ void Reporter::Progress(std::string_view label, int percent) {
 
 TerminalServices::TerminalServices(QImage& picture, std::string message, bool seal, Reporter& reporter,
                                    std::string progress_label)
-    : surface_(picture),
+    : image_surface_(picture),
+      surface_(*image_surface_),
+      message_(std::move(message)),
+      seal_(seal),
+      reporter_(reporter),
+      progress_label_(std::move(progress_label)) {}
+
+TerminalServices::TerminalServices(codec::PictureSurface& surface, std::string message, bool seal, Reporter& reporter,
+                                   std::string progress_label)
+    : surface_(surface),
       message_(std::move(message)),
       seal_(seal),
       reporter_(reporter),

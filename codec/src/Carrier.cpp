@@ -77,13 +77,47 @@ CarrierWriter::CarrierWriter(PictureSurface& surface)
 }
 
 void CarrierWriter::PutSlow(std::uint8_t code) {
-  EmbedCode(surface_, position_, code);
+  if (remaining_ <= 0) throw std::out_of_range("pixel triple outside the surface");
+  std::array<Place, 3> places{};
+  std::array<Colour, 3> c{};
+  for (std::size_t j = 0; j < 3; ++j) {
+    places[j] = {x_, y_};
+    if (++x_ == width_) {
+      x_ = 0;
+      ++y_;
+    }
+    c[j] = surface_.ReadPixel(places[j].x, places[j].y);
+  }
+  // Bit i of the code, most significant first, as EmbedCode places it.
+  const auto bit = [code](int i) { return (code >> (7 - i)) & 1; };
+  for (std::size_t j = 0; j < 3; ++j) {
+    const int i = 3 * static_cast<int>(j);
+    const int r = RedEven(c[j]) + bit(i);
+    const int g = GreenEven(c[j]) + bit(i + 1);
+    const int b = BlueEven(c[j]) + (j < 2 ? bit(i + 2) : 0);
+    surface_.WritePixel(places[j].x, places[j].y, r + 256 * g + 65536 * b);
+  }
   ++position_;
+  --remaining_;
 }
 
 CarrierReader::CarrierReader(PictureSurface& surface)
     : surface_(surface), raw_(surface.Raw()), width_(surface.Width()), remaining_(WholeTriples(surface)) {
   row_ = raw_.rows;
+}
+
+std::uint8_t CarrierReader::TakeSlow() {
+  std::array<Colour, 3> c{};
+  for (Colour& colour : c) {
+    colour = surface_.ReadPixel(x_, y_);
+    if (++x_ == width_) {
+      x_ = 0;
+      ++y_;
+    }
+  }
+  return static_cast<std::uint8_t>(128 * (RedOf(c[0]) % 2) + 64 * (GreenOf(c[0]) % 2) + 32 * (BlueOf(c[0]) % 2) +
+                                   16 * (RedOf(c[1]) % 2) + 8 * (GreenOf(c[1]) % 2) + 4 * (BlueOf(c[1]) % 2) +
+                                   2 * (RedOf(c[2]) % 2) + (GreenOf(c[2]) % 2));
 }
 
 }  // namespace quarrow::codec

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "DecoderMessages.h"
+#include "HugePages.h"
 #include "LoadOutcome.h"
 #include "LoadScreens.h"
 #include "PngReader.h"
@@ -127,17 +128,42 @@ qint64 DecodedBytes(QSize size, QImage::Format format) {
   return (qint64{size.width()} * bits + 31) / 32 * 4 * size.height();
 }
 
+// The format of a file whose first bytes carry an unmistakable signature;
+// empty for the rest, which the name and then the content decide.
+QByteArray FormatBySignature(const QByteArray& head) {
+  if (head.startsWith("\xff\xd8\xff")) return "jpeg";
+  if (head.startsWith("GIF87a") || head.startsWith("GIF89a")) return "gif";
+  if (head.startsWith("BM")) return "bmp";
+  if (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4))) return "tiff";
+  if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") return "webp";
+  if (head.startsWith("icns")) return "icns";
+  return {};
+}
+
 LoadedPicture DecodeWithQt(QByteArray bytes, const QByteArray& native_path, DecoderMessages& messages) {
   QBuffer buffer(&bytes);
   if (!buffer.open(QIODevice::ReadOnly)) return FailedLoad(LoadError::Undecodable, {});
-  // Formats such as TGA have no signature: the suffix is offered first, then
-  // the content decides.
-  const QByteArray suffix = QFileInfo(QFile::decodeName(native_path)).suffix().toLower().toLatin1();
-  auto reader = std::make_unique<QImageReader>(&buffer, suffix);
-  if (suffix.isEmpty() || !reader->canRead()) {
-    reader.reset();
-    buffer.seek(0);
-    reader = std::make_unique<QImageReader>(&buffer);
+  std::unique_ptr<QImageReader> reader;
+  if (const QByteArray signed_as = FormatBySignature(bytes); !signed_as.isEmpty()) {
+    // Only that format's handler: finding one by content loads every image
+    // plugin there is, about 5 ms a run.
+    reader = std::make_unique<QImageReader>(&buffer, signed_as);
+    reader->setAutoDetectImageFormat(false);
+    if (!reader->canRead()) {
+      reader.reset();
+      buffer.seek(0);
+    }
+  }
+  if (!reader) {
+    // Formats such as TGA have no signature: the suffix is offered first,
+    // then the content decides.
+    const QByteArray suffix = QFileInfo(QFile::decodeName(native_path)).suffix().toLower().toLatin1();
+    reader = std::make_unique<QImageReader>(&buffer, suffix);
+    if (suffix.isEmpty() || !reader->canRead()) {
+      reader.reset();
+      buffer.seek(0);
+      reader = std::make_unique<QImageReader>(&buffer);
+    }
   }
   QImageReader::setAllocationLimit(kAllocationLimitMb);
   // The pixels stay in the order the file stores them, so a picture reads
@@ -163,7 +189,9 @@ LoadedPicture DecodeWithQt(QByteArray bytes, const QByteArray& native_path, Deco
     return FailedLoad(LoadError::Undecodable, std::move(*refused), size);
   }
 
-  QImage image;
+  // The handlers decode into an image of the size and format they announce
+  // when they are given one, which then gets huge pages.
+  QImage image = decoded_bytes <= (qint64{kAllocationLimitMb} << 20) ? ImageToDecodeInto(size, reader->imageFormat()) : QImage();
   // A false return may still leave part of the picture decoded; that part is
   // never shown as if it were the picture.
   if (!reader->read(&image) || image.isNull()) {

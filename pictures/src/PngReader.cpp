@@ -1,5 +1,7 @@
 #include "PngReader.h"
 
+#include "HugePages.h"
+
 #include <spng.h>
 #include <unistd.h>
 
@@ -119,6 +121,7 @@ LoadedPicture ReadPng(int fd, QRgb background) {
 
   QImage out(width, height, QImage::Format_RGB32);
   if (out.isNull()) return FailedLoad(LoadError::Undecodable, SystemCause(ENOMEM), size);
+  PreferHugePages(out);
   // Pixels an interlaced picture has not reached yet would otherwise hold
   // whatever the memory held.
   out.fill(background);

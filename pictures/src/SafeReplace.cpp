@@ -12,6 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+#include <system_error>
+#include <thread>
+
 #include "FdDevice.h"
 
 namespace quarrow::pictures {
@@ -333,43 +337,106 @@ void FlushFolder(const Target& target) {
   if (folder.valid()) ::fsync(folder.get());
 }
 
+// Flushes fd while check reads it, on a second thread when one can be
+// started, else one after the other. Reading the file back costs about a
+// tenth of flushing it, and the two need nothing of each other: the read
+// comes from the page cache while the flush waits for the disk.
+SaveResult FlushWhileChecking(int fd, const std::function<bool(int)>& check, const std::function<int()>& check_cause) {
+  int flushed = -1;
+  int flush_error = 0;
+  const auto flush = [fd, &flushed, &flush_error] {
+    do {
+      flushed = ::fsync(fd);
+    } while (flushed != 0 && errno == EINTR);
+    flush_error = flushed != 0 ? errno : 0;
+  };
+  std::optional<std::thread> flusher;
+  try {
+    flusher.emplace(flush);
+  } catch (const std::system_error&) {
+    flush();
+    if (flushed != 0) return CannotWrite(flush_error);
+  }
+  bool matches = false;
+  try {
+    matches = check(fd);
+  } catch (...) {
+    if (flusher) flusher->join();
+    throw;
+  }
+  if (flusher) flusher->join();
+  if (flushed != 0) return CannotWrite(flush_error);
+  if (!matches) return Failed(SaveError::VerifyFailed, check_cause ? check_cause() : 0);
+  return {};
+}
+
 }  // namespace
 
-SaveResult SafeReplace(const QByteArray& native_path, const ContentWriter& write, const ContentCheck& check) {
-  // A NUL would end the name early: that is some other file.
-  if (native_path.contains('\0')) return CannotWrite(EINVAL);
+struct Replacement::State {
   Target target;
-  if (const SaveResult resolved =
-          Resolve(std::string(native_path.constData(), static_cast<std::size_t>(native_path.size())), target);
+  std::optional<Temporary> temporary;
+  bool committed = false;
+};
+
+Replacement::Replacement(const QByteArray& native_path) : name_(native_path) {}
+
+Replacement::~Replacement() = default;
+
+SaveResult Replacement::Open() {
+  if (state_) return CannotWrite(EBUSY);
+  // A NUL would end the name early: that is some other file.
+  if (name_.contains('\0')) return CannotWrite(EINVAL);
+  auto state = std::make_unique<State>();
+  if (const SaveResult resolved = Resolve(std::string(name_.constData(), static_cast<std::size_t>(name_.size())), state->target);
       !resolved.ok()) {
     return resolved;
   }
+  const Target& target = state->target;
   if (target.exists && ::faccessat(target.folder.get(), target.name.c_str(), W_OK, AT_EACCESS) != 0) {
     return CannotWrite(errno);
   }
+  state->temporary.emplace(target);
+  if (const SaveResult created = state->temporary->Create(); !created.ok()) return created;
+  state_ = std::move(state);
+  return {};
+}
 
-  Temporary temporary(target);
-  if (const SaveResult created = temporary.Create(); !created.ok()) return created;
-  {
-    FdDevice out(temporary.fd());
-    if (!out.open(QIODevice::WriteOnly)) return CannotWrite(EIO);
-    const bool written = write(out);
-    if (!written || !out.Flush()) return CannotWrite(out.Errno());
-  }
+int Replacement::Descriptor() const { return state_ && !state_->committed ? state_->temporary->fd() : -1; }
+
+SaveResult Replacement::Commit(const std::function<bool(int descriptor)>& check, const std::function<int()>& check_cause) {
+  if (!state_ || state_->committed) return CannotWrite(EBADF);
+  const Target& target = state_->target;
+  Temporary& temporary = *state_->temporary;
   const SaveResult owned = target.exists ? TakeOver(temporary.fd(), target.old)
                                          : (::fchmod(temporary.fd(), temporary.created_mode()) == 0
                                                 ? SaveResult{}
                                                 : CannotWrite(errno));
   if (!owned.ok()) return owned;
-  if (::fsync(temporary.fd()) != 0) return CannotWrite(errno);
-  {
-    FdDevice in(temporary.fd());
-    if (!in.open(QIODevice::ReadOnly) || !in.seek(0)) return Failed(SaveError::VerifyFailed, in.Errno());
-    if (!check(in)) return Failed(SaveError::VerifyFailed, in.Errno());
-  }
+  if (const SaveResult checked = FlushWhileChecking(temporary.fd(), check, check_cause); !checked.ok()) return checked;
   if (const SaveResult published = temporary.Publish(); !published.ok()) return published;
+  state_->committed = true;
   FlushFolder(target);
   return {};
+}
+
+SaveResult SafeReplace(const QByteArray& native_path, const ContentWriter& write, const ContentCheck& check) {
+  Replacement replacement(native_path);
+  if (const SaveResult opened = replacement.Open(); !opened.ok()) return opened;
+  {
+    FdDevice out(replacement.Descriptor());
+    if (!out.open(QIODevice::WriteOnly)) return CannotWrite(EIO);
+    const bool written = write(out);
+    if (!written || !out.Flush()) return CannotWrite(out.Errno());
+  }
+  int read_error = 0;
+  return replacement.Commit(
+      [&check, &read_error](int fd) {
+        FdDevice in(fd);
+        const bool ok = in.open(QIODevice::ReadOnly) && in.seek(0) && check(in);
+        read_error = in.Errno();
+        return ok;
+      },
+      [&read_error] { return read_error; });
 }
 
 }  // namespace quarrow::pictures

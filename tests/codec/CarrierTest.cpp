@@ -146,6 +146,7 @@ TEST(CarrierTest, SequentialPathsMatchThePerPixelFunctions) {
       EmbedCode(reference, k, code);
     }
     EXPECT_THROW(fast_writer.Put(1), std::out_of_range) << w << "x" << h;
+    EXPECT_THROW(slow_writer.Put(1), std::out_of_range) << w << "x" << h;
     EXPECT_EQ(fast.Words(), reference.Words()) << w << "x" << h;
     EXPECT_EQ(slow.Inner().Words(), reference.Words()) << w << "x" << h;
 

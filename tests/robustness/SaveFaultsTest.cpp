@@ -20,8 +20,11 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "FakeServices.h"
 #include "PictureFixtures.h"
 #include "SavePrinting.h"
+#include "operations/Operations.h"
+#include "pictures/BmpCarrier.h"
 #include "pictures/PictureFiles.h"
 
 namespace quarrow::pictures {
@@ -114,6 +117,59 @@ TEST_F(SaveFaultsTest, DiskThatFillsWhileALargePictureIsWrittenLosesNothing) {
                 (SaveResult{SaveError::CannotWrite, ENOSPC}));
       EXPECT_EQ(Snapshot(folder), before) << "a file changed, vanished or was left behind";
       EXPECT_EQ(disk.FreeBlocks(), free_before) << "the disk still holds part of the failed write";
+    }
+  }
+}
+
+// Hides a short message in the BMP file at cover, worked on in place, and
+// saves it to output.
+SaveResult HideInPlace(const QString& cover, const QString& output) {
+  std::unique_ptr<BmpCarrier> carrier = BmpCarrier::Open(QFile::encodeName(cover).toStdString());
+  if (!carrier) {
+    ADD_FAILURE() << "not a BMP worked on in place: " << cover.toStdString();
+    return {SaveError::CannotWrite, 0};
+  }
+  BmpCarrier& in_place = *carrier;
+  in_place.SaveTo(QFile::encodeName(output));
+  fakes::FakeServices services;
+  services.SetPicture(std::move(carrier));
+  services.password = "key";
+  services.message = "a short message";
+  operations::Operations(services).HideMessage();
+  EXPECT_EQ(services.Notices().size(), 1u);
+  return in_place.Commit();
+}
+
+TEST_F(SaveFaultsTest, DiskThatFillsWhileABmpIsCopiedInPlaceLosesNothing) {
+  // The copy of the cover runs out of room: made by the kernel when the
+  // cover lies on the small disk too, by reads and writes when it lies on
+  // another file system.
+  struct Case {
+    const char* name;
+    bool cover_on_the_disk;
+    int side;      // the cover's, in pixels: a 24-bit BMP of side^2 * 3 bytes
+    int old_side;  // the picture that is there beforehand
+    const char* disk;
+  };
+  for (const Case& c : {Case{"cover on another disk", false, 2000, 300, "4m"},
+                        Case{"cover on the same disk", true, 1000, 1000, "8m"}}) {
+    for (const SaveTarget& t : kSaveTargets) {
+      SCOPED_TRACE(std::string(c.name) + ", " + t.name);
+      const QString folder = Path(QString::fromLatin1(c.name).replace(' ', '_') + QLatin1Char('_') +
+                                  QString::fromLatin1(t.target));
+      ASSERT_TRUE(QDir().mkpath(folder));
+      SizedDisk disk(folder, c.disk);
+      if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (" << disk.Reason() << ")";
+      const QString cover = c.cover_on_the_disk ? folder + "/cover.bmp" : Path("cover.bmp");
+      ASSERT_EQ(SavePicture(NoiseImage(c.side, c.side, 23), cover), SaveError::None);
+      ASSERT_EQ(SavePicture(NoiseImage(c.old_side, c.old_side, 24), folder + "/old.bmp"), SaveError::None);
+      const QMap<QString, QByteArray> before = Snapshot(folder);
+      const std::uint64_t free_before = disk.FreeBlocks();
+
+      EXPECT_EQ(HideInPlace(cover, folder + QLatin1Char('/') + QLatin1String(t.target)),
+                (SaveResult{SaveError::CannotWrite, ENOSPC}));
+      EXPECT_EQ(Snapshot(folder), before) << "a file changed, vanished or was left behind";
+      EXPECT_EQ(disk.FreeBlocks(), free_before) << "the disk still holds part of the failed copy";
     }
   }
 }

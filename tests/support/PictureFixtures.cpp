@@ -70,4 +70,63 @@ QByteArray PngHeaderClaiming(std::uint32_t width, std::uint32_t height) {
   return png;
 }
 
+QByteArray BmpBytes(const QImage& image, const BmpShape& shape) {
+  const auto put = [](QByteArray& out, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  const bool masks_after = shape.compression == 3 && shape.info_bytes == 40;
+  const int width = image.width();
+  const int height = image.height();
+  const int row_bytes = (width * shape.bits + 31) / 32 * 4;
+  const int pixels_at = 14 + shape.info_bytes + (masks_after ? 12 : 0) + shape.gap;
+  QByteArray out("BM");
+  put(out, static_cast<std::uint32_t>(pixels_at + row_bytes * height + shape.trailing), 4);
+  put(out, 0, 4);
+  put(out, static_cast<std::uint32_t>(pixels_at), 4);
+  put(out, static_cast<std::uint32_t>(shape.info_bytes), 4);
+  if (shape.info_bytes == 12) {
+    put(out, static_cast<std::uint32_t>(width), 2);
+    put(out, static_cast<std::uint32_t>(height), 2);
+    put(out, 1, 2);
+    put(out, static_cast<std::uint32_t>(shape.bits), 2);
+  } else {
+    put(out, static_cast<std::uint32_t>(width), 4);
+    put(out, static_cast<std::uint32_t>(shape.top_down ? -height : height), 4);
+    put(out, 1, 2);
+    put(out, static_cast<std::uint32_t>(shape.bits), 2);
+    put(out, shape.compression, 4);
+    put(out, static_cast<std::uint32_t>(row_bytes * height), 4);
+    put(out, static_cast<std::uint32_t>(shape.dots_per_meter), 4);
+    put(out, static_cast<std::uint32_t>(shape.dots_per_meter), 4);
+    put(out, 0, 4);
+    put(out, 0, 4);
+    if (shape.info_bytes >= 108) {
+      for (const std::uint32_t mask : shape.masks) put(out, mask, 4);
+      put(out, 0x73524742u, 4);  // "sRGB"
+      out.append(QByteArray(36 + 12, '\0'));
+      if (shape.info_bytes == 124) out.append(QByteArray(16, '\0'));
+    } else if (masks_after) {
+      for (int i = 0; i < 3; ++i) put(out, shape.masks[i], 4);
+    }
+  }
+  out.append(QByteArray(shape.gap, '\x5A'));
+  std::mt19937 random(7);
+  QByteArray row(row_bytes, '\0');
+  for (int i = 0; i < height; ++i) {
+    const int y = shape.top_down ? i : height - 1 - i;
+    const auto* pixel = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    char* b = row.data();
+    for (int x = 0; x < width; ++x) {
+      *b++ = static_cast<char>(qBlue(pixel[x]));
+      *b++ = static_cast<char>(qGreen(pixel[x]));
+      *b++ = static_cast<char>(qRed(pixel[x]));
+      if (shape.bits == 32) *b++ = static_cast<char>(random() & 0xFF);
+    }
+    out.append(row);
+  }
+  out.append(QByteArray(shape.trailing, '\x77'));
+  out.chop(shape.cut);
+  return out;
+}
+
 }  // namespace quarrow::testing

@@ -26,4 +26,22 @@ void WriteBytes(const QString& path, const QByteArray& bytes);
 // for a reader to report the size, but the pixels are not there.
 QByteArray PngHeaderClaiming(std::uint32_t width, std::uint32_t height);
 
+// How BmpBytes lays a picture out.
+struct BmpShape {
+  int bits = 24;                  // 24 or 32
+  bool top_down = false;          // negative height: rows stored from the top
+  int info_bytes = 40;            // 40, 108 or 124; 12 for the old header
+  std::uint32_t compression = 0;  // 0 none, 3 bit fields
+  std::uint32_t masks[4] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0};  // red, green, blue, alpha
+  int gap = 0;                    // bytes between the headers and the pixels
+  int trailing = 0;               // bytes after the pixels
+  int cut = 0;                    // bytes taken off the end
+  std::int32_t dots_per_meter = 2835;
+};
+
+// image (RGB32) as a BMP of the given shape, written here byte by byte. At 32
+// bits the fourth byte of each pixel varies (it is not alpha in these files);
+// with bit fields and a 40-byte header the three masks follow the header.
+QByteArray BmpBytes(const QImage& image, const BmpShape& shape = {});
+
 }  // namespace quarrow::testing

@@ -45,6 +45,9 @@ class TerminalServices final : public operations::WindowServices {
   // LF for a line break. seal: whether Hide seals it. progress_label names
   // the run on the progress line.
   TerminalServices(QImage& picture, std::string message, bool seal, Reporter& reporter, std::string progress_label);
+  // The same over any surface, outliving the services.
+  TerminalServices(codec::PictureSurface& surface, std::string message, bool seal, Reporter& reporter,
+                   std::string progress_label);
 
   Secret& Password() { return password_; }
 
@@ -72,7 +75,8 @@ class TerminalServices final : public operations::WindowServices {
   const std::string& Message() const { return message_; }
 
  private:
-  pictures::QImageSurface surface_;
+  std::optional<pictures::QImageSurface> image_surface_;
+  codec::PictureSurface& surface_;
   std::string message_;
   bool seal_;
   Secret password_;

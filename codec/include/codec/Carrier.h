@@ -42,8 +42,10 @@ void EmbedCode(PictureSurface& surface, std::int64_t k, int code);
 int ExtractCode(const PictureSurface& surface, std::int64_t k);
 
 // Sequential writer: Put writes positions 0, 1, 2, ... in turn, giving every
-// pixel exactly what EmbedCode would and touching no other pixel. Uses the
-// surface's pixel words when it offers them, else EmbedCode.
+// pixel exactly what EmbedCode would and touching no other pixel, in the
+// same order (all three pixels of a triple read before any is written).
+// Uses the surface's pixel words when it offers them, else ReadPixel and
+// WritePixel at coordinates that it steps along instead of dividing.
 class CarrierWriter {
  public:
   explicit CarrierWriter(PictureSurface& surface);
@@ -85,11 +87,13 @@ class CarrierWriter {
   std::int64_t remaining_;  // whole triples left
   PixelWord* row_ = nullptr;
   std::int64_t x_ = 0;
+  std::int64_t y_ = 0;  // without pixel words
 };
 
 // Sequential reader: Next gives the stored codes of positions 0, 1, 2, ...
 // exactly as ExtractCode would, reading each pixel once; it reads no pixel
-// of a triple that does not fit whole.
+// of a triple that does not fit whole. Without pixel words it steps its
+// coordinates along as the writer does.
 class CarrierReader {
  public:
   explicit CarrierReader(PictureSurface& surface);
@@ -105,7 +109,7 @@ class CarrierReader {
                                        (b >> 16 & 1u) << 4 | (b >> 8 & 1u) << 3 | (b & 1u) << 2 |
                                        (c >> 16 & 1u) << 1 | (c >> 8 & 1u));
     } else {
-      code = static_cast<std::uint8_t>(ExtractCode(surface_, position_));
+      code = TakeSlow();
     }
     ++position_;
     --remaining_;
@@ -122,6 +126,7 @@ class CarrierReader {
     }
     return w;
   }
+  std::uint8_t TakeSlow();
 
   PictureSurface& surface_;
   RawPixels raw_;
@@ -130,6 +135,7 @@ class CarrierReader {
   std::int64_t remaining_;
   const PixelWord* row_ = nullptr;
   std::int64_t x_ = 0;
+  std::int64_t y_ = 0;  // without pixel words
 };
 
 }  // namespace quarrow::codec

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <functional>
+#include <memory>
 
 #include "pictures/SavePicture.h"
 
@@ -36,13 +37,39 @@ using ContentCheck = std::function<bool(QIODevice& in)>;
 //    group where permitted (a set-user or set-group bit is kept only with the
 //    owner or group it belongs to); a new file gets the mode a plain create
 //    would give (0666 less the umask).
-// 5. It is flushed to the disk (fsync), then check reads it back from the
-//    descriptor this process holds, whatever its mode says.
-// 6. Only then is it renamed over the name (or linked under a new name), and
-//    the folder is flushed.
+// 5. It is flushed to the disk (fsync) while check reads it back from the
+//    descriptor this process holds, whatever its mode says: the flush runs
+//    on a second thread when one can be started, else before the check.
+// 6. Only when both succeeded is it renamed over the name (or linked under a
+//    new name), and the folder is flushed.
 // Any failure leaves the old file as it was, same bytes and inode, and
 // removes the temporary file. cause carries the errno of the failing call.
 SaveResult SafeReplace(const QByteArray& native_path, const ContentWriter& write, const ContentCheck& check);
+
+// The same in two steps, for content written straight to the temporary
+// file's descriptor while other work goes on: Open takes steps 1 to 3,
+// Commit steps 4 to 6. A replacement not committed removes its temporary
+// file when it goes, and the name stays as it was.
+class Replacement {
+ public:
+  explicit Replacement(const QByteArray& native_path);
+  ~Replacement();
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+
+  SaveResult Open();
+  // The temporary file, open for reading and writing, for positioned reads
+  // and writes; -1 unless Open succeeded.
+  int Descriptor() const;
+  // check reads the file through the descriptor and says whether it holds
+  // what was meant (false: VerifyFailed, with cause when check gives one).
+  SaveResult Commit(const std::function<bool(int descriptor)>& check, const std::function<int()>& check_cause = {});
+
+ private:
+  struct State;
+  QByteArray name_;
+  std::unique_ptr<State> state_;
+};
 
 // The part every temporary file's name carries after the name it will
 // replace, so that a user who finds one left by a killed save knows it.
