@@ -40,57 +40,15 @@ std::optional<int> RunBmpPath(const Arguments& a, const InputPlan& plan, Reporte
   if (a.verb == Verb::Hide && pictures::SaveTypeForName(output_path) != pictures::SaveType::Bmp) return std::nullopt;
   std::unique_ptr<pictures::BmpCarrier> carrier = pictures::BmpCarrier::Open(a.picture);
   if (!carrier) return std::nullopt;
-  const std::int64_t capacity = CapacityFor(a, carrier->PixelCount());
-
-  if (a.verb == Verb::Capacity) {
-    return WriteAll(STDOUT_FILENO, std::to_string(capacity) + "\n") ? Code(ExitStatus::Success)
-                                                                    : Code(ExitStatus::FileError);
-  }
-
-  std::string message;
-  if (a.verb == Verb::Hide) {
-    ExitStatus failure = ExitStatus::Success;
-    std::optional<std::string> taken = TakeMessage(a, plan, reporter, capacity, failure);
-    if (!taken) return Code(failure);
-    message = std::move(*taken);
-    carrier->SaveTo(output_path);
-  }
-
-  // From here on the password is in memory, here and in the copies the
-  // operations take.
-  KeepSecretsOutOfDumps();
-
-  TerminalServices services(*carrier, std::move(message), a.seal, reporter,
-                            a.verb == Verb::Hide ? CliText("quarrow-cli", "hiding") : CliText("quarrow-cli", "unhiding"));
-  if (TakePassword(a, plan, reporter, services.Password()) != ReadError::None) return Code(ExitStatus::FileError);
-
-  operations::Operations operations(services);
-  if (a.verb == Verb::Hide) {
-    operations.HideMessage();
-  } else {
-    operations.UnhideMessage();
-  }
-  services.Password().Clear();
-  if (carrier->ReadFailure() != 0) return ReportReadFailure(*carrier, reporter);
-  if (const ExitStatus status = services.Status(); status != ExitStatus::Success) return Code(status);
-
-  if (a.verb == Verb::Hide) {
-    if (const pictures::SaveResult saved = carrier->Commit(); !saved.ok()) {
-      reporter.Error(pictures::SaveErrorText(saved));
-      return Code(ExitStatus::FileError);
-    }
-    services.ReportSuccesses();
-    reporter.Success(pictures::SavedText(output_path));
-    return Code(ExitStatus::Success);
-  }
-
-  const std::string& found = services.Message();
-  if (!WriteAll(STDOUT_FILENO, a.lf ? ToLfLineBreaks(found) : found)) {
-    reporter.Error(CliText("quarrow-cli", "cannot write the message to standard output"));
-    return Code(ExitStatus::FileError);
-  }
-  services.ReportSuccesses();
-  return Code(ExitStatus::Success);
+  pictures::BmpCarrier& cover = *carrier;
+  CoverSteps steps;
+  steps.will_save_to = [&cover](const QByteArray& path) { cover.SaveTo(path); };
+  steps.cover_failure = [&cover, &reporter]() -> std::optional<int> {
+    if (cover.ReadFailure() == 0) return std::nullopt;
+    return ReportReadFailure(cover, reporter);
+  };
+  steps.save = [&cover](const QByteArray&) { return cover.Commit(); };
+  return RunOnCover(a, plan, reporter, cover, cover.PixelCount(), output_path, steps);
 }
 
 }  // namespace quarrow::cli

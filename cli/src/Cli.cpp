@@ -144,6 +144,64 @@ std::optional<std::string> TakeMessage(const Arguments& a, const InputPlan& plan
   return ToProgramLineBreaks(raw);
 }
 
+int RunOnCover(const Arguments& a, const InputPlan& plan, Reporter& reporter, codec::PictureSurface& surface,
+               std::int64_t pixels, const QByteArray& output_path, const CoverSteps& steps) {
+  const std::int64_t capacity = CapacityFor(a, pixels);
+  if (a.verb == Verb::Capacity) {
+    return WriteAll(STDOUT_FILENO, std::to_string(capacity) + "\n") ? Code(ExitStatus::Success)
+                                                                    : Code(ExitStatus::FileError);
+  }
+
+  std::string message;
+  if (a.verb == Verb::Hide) {
+    // Refused by size first: no more is read than a message that fits can
+    // have (a sealed message: the capacity less its seal, in UTF-8 bytes).
+    ExitStatus failure = ExitStatus::Success;
+    std::optional<std::string> taken = TakeMessage(a, plan, reporter, capacity, failure);
+    if (!taken) return Code(failure);
+    message = std::move(*taken);
+    if (steps.will_save_to) steps.will_save_to(output_path);
+  }
+
+  // From here on the password is in memory, here and in the copies the
+  // operations take.
+  KeepSecretsOutOfDumps();
+
+  TerminalServices services(surface, std::move(message), a.seal, reporter,
+                            a.verb == Verb::Hide ? CliText("quarrow-cli", "hiding") : CliText("quarrow-cli", "unhiding"));
+  if (TakePassword(a, plan, reporter, services.Password()) != ReadError::None) return Code(ExitStatus::FileError);
+
+  operations::Operations operations(services);
+  if (a.verb == Verb::Hide) {
+    operations.HideMessage();
+  } else {
+    operations.UnhideMessage();
+  }
+  services.Password().Clear();
+  if (steps.cover_failure) {
+    if (const std::optional<int> code = steps.cover_failure()) return *code;
+  }
+  if (const ExitStatus status = services.Status(); status != ExitStatus::Success) return Code(status);
+
+  if (a.verb == Verb::Hide) {
+    if (const pictures::SaveResult saved = steps.save(output_path); !saved.ok()) {
+      reporter.Error(pictures::SaveErrorText(saved));
+      return Code(ExitStatus::FileError);
+    }
+    services.ReportSuccesses();
+    reporter.Success(pictures::SavedText(output_path));
+    return Code(ExitStatus::Success);
+  }
+
+  const std::string& found = services.Message();
+  if (!WriteAll(STDOUT_FILENO, a.lf ? ToLfLineBreaks(found) : found)) {
+    reporter.Error(CliText("quarrow-cli", "cannot write the message to standard output"));
+    return Code(ExitStatus::FileError);
+  }
+  services.ReportSuccesses();
+  return Code(ExitStatus::Success);
+}
+
 namespace {
 
 int Run(const std::vector<std::string>& words) {
@@ -183,61 +241,12 @@ int Run(const std::vector<std::string>& words) {
     return Code(ExitStatus::FileError);
   }
   QImage picture = std::move(loaded.image);
-  const std::int64_t capacity = CapacityFor(a, std::int64_t{picture.width()} * picture.height());
-
-  if (a.verb == Verb::Capacity) {
-    return WriteAll(STDOUT_FILENO, std::to_string(capacity) + "\n") ? Code(ExitStatus::Success)
-                                                                    : Code(ExitStatus::FileError);
-  }
-
-  std::string message;
-  if (a.verb == Verb::Hide) {
-    // Refused by size first: no more is read than a message that fits can
-    // have. room: the characters the message itself may take; a sealed
-    // message gets the capacity less its seal's overhead, in UTF-8 bytes.
-    const std::int64_t room = capacity;
-    ExitStatus failure = ExitStatus::Success;
-    std::optional<std::string> taken = TakeMessage(a, plan, reporter, room, failure);
-    if (!taken) return Code(failure);
-    message = std::move(*taken);
-  }
-
-  // From here on the password is in memory, here and in the copies the
-  // operations take.
-  KeepSecretsOutOfDumps();
-
-  TerminalServices services(picture, std::move(message), a.seal, reporter,
-                            a.verb == Verb::Hide ? CliText("quarrow-cli", "hiding") : CliText("quarrow-cli", "unhiding"));
-  if (TakePassword(a, plan, reporter, services.Password()) != ReadError::None) return Code(ExitStatus::FileError);
-
-  operations::Operations operations(services);
-  if (a.verb == Verb::Hide) {
-    operations.HideMessage();
-  } else {
-    operations.UnhideMessage();
-  }
-  services.Password().Clear();
-  if (const ExitStatus status = services.Status(); status != ExitStatus::Success) return Code(status);
-
-  if (a.verb == Verb::Hide) {
-    if (const pictures::SaveResult saved =
-            pictures::SavePicture(picture, output_path, pictures::SaveTypeForName(output_path));
-        !saved.ok()) {
-      reporter.Error(pictures::SaveErrorText(saved));
-      return Code(ExitStatus::FileError);
-    }
-    services.ReportSuccesses();
-    reporter.Success(pictures::SavedText(output_path));
-    return Code(ExitStatus::Success);
-  }
-
-  const std::string& found = services.Message();
-  if (!WriteAll(STDOUT_FILENO, a.lf ? ToLfLineBreaks(found) : found)) {
-    reporter.Error(CliText("quarrow-cli", "cannot write the message to standard output"));
-    return Code(ExitStatus::FileError);
-  }
-  services.ReportSuccesses();
-  return Code(ExitStatus::Success);
+  pictures::QImageSurface surface(picture);
+  CoverSteps steps;
+  steps.save = [&picture](const QByteArray& path) {
+    return pictures::SavePicture(picture, path, pictures::SaveTypeForName(path));
+  };
+  return RunOnCover(a, plan, reporter, surface, std::int64_t{picture.width()} * picture.height(), output_path, steps);
 }
 
 }  // namespace

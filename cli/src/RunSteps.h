@@ -1,9 +1,11 @@
 #pragma once
 // Steps of a quarrow-cli run that both ways of working on a picture share:
-// reading the message and the password. Each reports its own failure on the
-// reporter.
+// reading the message and the password, and the run itself. Each reports its
+// own failure on the reporter.
 
+#include <QByteArray>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -11,6 +13,8 @@
 #include "cli/Input.h"
 #include "cli/Outcome.h"
 #include "cli/TerminalServices.h"
+#include "codec/Surface.h"
+#include "pictures/SavePicture.h"
 
 namespace quarrow::cli {
 
@@ -37,5 +41,23 @@ std::int64_t CapacityFor(const Arguments& a, std::int64_t pixels);
 // read), otherwise.
 std::optional<std::string> TakeMessage(const Arguments& a, const InputPlan& plan, Reporter& reporter,
                                        std::int64_t room, ExitStatus& failure);
+
+// What one way of working on a cover does around the run both share.
+struct CoverSteps {
+  // hide, once the message is taken: where the picture will be saved.
+  std::function<void(const QByteArray& output_path)> will_save_to;
+  // After the operation: a failure of the cover itself in the middle of the
+  // run, reported, with its exit code; nothing when the cover held.
+  std::function<std::optional<int>()> cover_failure;
+  // hide: writes the picture to output_path.
+  std::function<pictures::SaveResult(const QByteArray& output_path)> save;
+};
+
+// The rest of a run over surface (pixels pixels, outliving the call):
+// capacity printed, or the message and password taken, Hide or UnHide run,
+// and the picture saved or the message written to standard output. The
+// exit code; every failure is reported.
+int RunOnCover(const Arguments& a, const InputPlan& plan, Reporter& reporter, codec::PictureSurface& surface,
+               std::int64_t pixels, const QByteArray& output_path, const CoverSteps& steps);
 
 }  // namespace quarrow::cli
