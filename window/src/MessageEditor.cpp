@@ -302,6 +302,14 @@ void MessageEditor::InsertText(const QString& text, EditKind kind) {
   Replace(SelectionStart(), SelectionEnd(), Insertable(text), kind);
 }
 
+void MessageEditor::DeleteSelectionOr(int from, int to, EditKind kind) {
+  if (HasSelection()) {
+    DeleteRange(SelectionStart(), SelectionEnd(), EditKind::Other);
+  } else {
+    DeleteRange(from, to, kind);
+  }
+}
+
 void MessageEditor::DeleteRange(int from, int to, EditKind kind) {
   if (from > to) std::swap(from, to);
   // Joining two lines is a step of its own.
@@ -727,29 +735,13 @@ bool MessageEditor::HandleEditKey(QKeyEvent* event) {
              event->matches(QKeySequence::InsertLineSeparator)) {
     InsertText(QStringLiteral("\n"), EditKind::Other);
   } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
-    if (HasSelection()) {
-      DeleteRange(SelectionStart(), SelectionEnd(), EditKind::Other);
-    } else {
-      DeleteRange(PreviousCodePoint(position_), position_, EditKind::Backspace);
-    }
+    DeleteSelectionOr(PreviousCodePoint(position_), position_, EditKind::Backspace);
   } else if (event->matches(QKeySequence::Delete)) {
-    if (HasSelection()) {
-      DeleteRange(SelectionStart(), SelectionEnd(), EditKind::Other);
-    } else {
-      DeleteRange(position_, NextCharacter(position_), EditKind::Delete);
-    }
+    DeleteSelectionOr(position_, NextCharacter(position_), EditKind::Delete);
   } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
-    if (HasSelection()) {
-      DeleteRange(SelectionStart(), SelectionEnd(), EditKind::Other);
-    } else {
-      DeleteRange(PreviousWord(position_), position_, EditKind::Other);
-    }
+    DeleteSelectionOr(PreviousWord(position_), position_, EditKind::Other);
   } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
-    if (HasSelection()) {
-      DeleteRange(SelectionStart(), SelectionEnd(), EditKind::Other);
-    } else {
-      DeleteRange(position_, NextWord(position_), EditKind::Other);
-    }
+    DeleteSelectionOr(position_, NextWord(position_), EditKind::Other);
   } else if (event->matches(QKeySequence::DeleteEndOfLine)) {
     const QTextBlock block = document_->findBlock(position_);
     DeleteRange(position_, block.position() + block.length() - 1, EditKind::Other);

@@ -139,6 +139,8 @@ class MessageEditor : public QAbstractScrollArea {
   void Replace(int from, int to, const QString& text, EditKind kind);
   void InsertText(const QString& text, EditKind kind);
   void DeleteRange(int from, int to, EditKind kind);
+  // The delete keys: the selection when there is one, else [from, to) as kind.
+  void DeleteSelectionOr(int from, int to, EditKind kind);
   void MoveText(int from, int to, int at);
   void DocumentChanged(int from, int removed, int added);
   void RecountSpecials();
