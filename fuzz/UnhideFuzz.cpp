@@ -125,12 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto surface = std::make_unique<fakes::CountingSurface>(width, height);
   codec::MemorySurface& pixels = surface->Inner();
   if (text_mode) {
-    std::uint32_t state = static_cast<std::uint32_t>(width * 2654435761u + height);
-    codec::PixelWord* const words = pixels.Raw().rows;
-    for (std::int64_t p = 0; p < pixels.PixelCount(); ++p) {
-      state = state * 1664525u + 1013904223u;
-      words[p] = 0xFF000000u | state >> 8;
-    }
+    fakes::FillPattern(pixels, static_cast<std::uint32_t>(width * 2654435761u + height));
     const std::string_view codes = in.Rest().substr(0, static_cast<std::size_t>(pixels.PixelCount() / 3));
     fakes::WriteCarrier(pixels, codes, password);
   } else {

@@ -38,6 +38,7 @@
 #include <stdexcept>
 
 #include "HandMadePictures.h"
+#include "NoiseImage.h"
 #include "codec/Carrier.h"
 #include "codec/Frame.h"
 #include "codec/PasswordShift.h"
@@ -65,13 +66,9 @@ const Files& BenchFiles() {
     auto* f = new Files;
     f->cover = f->dir.filePath("cover.bmp");
     f->out = f->dir.filePath("out.bmp");
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    std::mt19937 random(7);
-    for (int y = 0; y < kHeight; ++y) {
-      auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-      for (int x = 0; x < kWidth; ++x) row[x] = 0xFF000000u | (random() & 0xFFFFFFu);
+    if (!testing::NoiseImage(kWidth, kHeight, 7).save(f->cover, "BMP")) {
+      throw std::runtime_error("cannot write the cover picture");
     }
-    if (!image.save(f->cover, "BMP")) throw std::runtime_error("cannot write the cover picture");
     return f;
   }();
   return *files;

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "FakeServices.h"
+#include "NoiseImage.h"
 #include "codec/Carrier.h"
 #include "codec/Frame.h"
 #include "operations/Operations.h"
@@ -101,15 +102,6 @@ std::string LargestMessageText(std::int64_t line) {
   return m.toStdString();
 }
 
-QImage PatternPicture() {
-  QImage image(kWidth, kHeight, QImage::Format_RGB32);
-  for (int y = 0; y < kHeight; ++y) {
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < kWidth; ++x) row[x] = qRgb(x & 0xFF, y & 0xFF, (x ^ y) & 0xFF);
-  }
-  return image;
-}
-
 QString Raw(const QString& plain) {
   QString raw = plain;
   raw.replace(u'\n', QChar(0x2029));
@@ -141,7 +133,7 @@ struct Scene {
   explicit Scene(bool with_picture = true) {
     form = std::make_unique<Form1>(std::make_unique<SilentDialogs>(boxes), [this] { ++ends; });
     form->show();
-    if (with_picture) form->Viewport().SetPicture(PatternPicture());
+    if (with_picture) form->Viewport().SetPicture(quarrow::testing::NoiseImage(kWidth, kHeight, 7));
     form->findChild<QLineEdit*>(QStringLiteral("txtPassword"))->setText(QStringLiteral("bench"));
     message = form->findChild<MessageBox*>(QStringLiteral("txtMessage"));
     QCoreApplication::processEvents();

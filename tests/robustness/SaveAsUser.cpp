@@ -28,7 +28,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <grp.h>
-#include <random>
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
@@ -36,6 +35,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "NoiseImage.h"
 #include "pictures/SafeReplace.h"
 #include "pictures/SavePicture.h"
 
@@ -59,17 +59,6 @@ bool HideProcFd() {
   const std::string fds = "/proc/" + std::to_string(::getpid()) + "/fd";
   return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
          ::mount("tmpfs", fds.c_str(), "tmpfs", MS_RDONLY, "size=4k") == 0;
-}
-
-// Kept in step with quarrow::testing::NoiseImage.
-QImage Noise(unsigned seed) {
-  QImage picture(64, 48, QImage::Format_RGB32);
-  std::mt19937 random(seed);
-  for (int y = 0; y < picture.height(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
-    for (int x = 0; x < picture.width(); ++x) row[x] = 0xFF000000u | (random() & 0xFFFFFFu);
-  }
-  return picture;
 }
 
 QByteArray Bmp(const QImage& picture) {
@@ -129,7 +118,8 @@ int main(int argc, char** argv) {
   }
   QCoreApplication app(argc, argv);
 
-  const QImage picture = Noise(static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)));
+  const QImage picture =
+      quarrow::testing::NoiseImage(64, 48, static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)));
   const QByteArray path(argv[2]);  // the name as bytes, exactly
   if (!fail_check && !stop_mid_write) {
     return Status(quarrow::pictures::SavePicture(picture, path,

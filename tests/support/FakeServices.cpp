@@ -107,15 +107,25 @@ void WriteCarrier(codec::PictureSurface& surface, std::string_view codes, std::s
   }
 }
 
-std::unique_ptr<codec::MemorySurface> PatternSurface(std::int64_t width, std::int64_t height) {
-  auto surface = std::make_unique<codec::MemorySurface>(width, height);
-  std::uint32_t state = 0x9E3779B9u;
-  for (std::int64_t y = 0; y < height; ++y) {
-    for (std::int64_t x = 0; x < width; ++x) {
+void FillPattern(codec::PictureSurface& surface, std::uint32_t seed) {
+  std::uint32_t state = seed;
+  const codec::RawPixels raw = surface.Raw();
+  for (std::int64_t y = 0; y < surface.Height(); ++y) {
+    for (std::int64_t x = 0; x < surface.Width(); ++x) {
       state = state * 1664525u + 1013904223u;
-      surface->WritePixel(x, y, static_cast<codec::Colour>(state >> 8));
+      const codec::PixelWord word = 0xFF000000u | state >> 8;
+      if (raw.rows != nullptr) {
+        raw.rows[y * raw.stride + x] = word;
+      } else {
+        surface.WritePixel(x, y, codec::ColourFromWord(word));
+      }
     }
   }
+}
+
+std::unique_ptr<codec::MemorySurface> PatternSurface(std::int64_t width, std::int64_t height, std::uint32_t seed) {
+  auto surface = std::make_unique<codec::MemorySurface>(width, height);
+  FillPattern(*surface, seed);
   return surface;
 }
 

@@ -133,7 +133,17 @@ class CountingSurface : public codec::PictureSurface {
 // from position 0, each shifted by the key of password (code-page text).
 void WriteCarrier(codec::PictureSurface& surface, std::string_view codes, std::string_view password);
 
-// A surface filled with a pattern that has both parities in every channel.
-std::unique_ptr<codec::MemorySurface> PatternSurface(std::int64_t width, std::int64_t height);
+// The kit's generator of pictures for the codec's surfaces: fills every
+// pixel of surface, in pixel order, with opaque pseudo-random colours that
+// have both parities in every channel. The same seed always gives the same
+// pixels (through the pixel words when the surface hands them out, else
+// through WritePixel).
+void FillPattern(codec::PictureSurface& surface, std::uint32_t seed);
+
+inline constexpr std::uint32_t kPatternSeed = 0x9E3779B9u;
+
+// A width x height surface filled by FillPattern.
+std::unique_ptr<codec::MemorySurface> PatternSurface(std::int64_t width, std::int64_t height,
+                                                     std::uint32_t seed = kPatternSeed);
 
 }  // namespace quarrow::fakes

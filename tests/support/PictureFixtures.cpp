@@ -36,16 +36,6 @@ void AppendPngChunk(QByteArray& png, const char* type, const QByteArray& data) {
 
 }  // namespace
 
-QImage NoiseImage(int width, int height, unsigned seed) {
-  QImage image(width, height, QImage::Format_RGB32);
-  std::mt19937 random(seed);
-  for (int y = 0; y < height; ++y) {
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < width; ++x) row[x] = 0xFF000000u | (random() & 0xFFFFFFu);
-  }
-  return image;
-}
-
 QByteArray ReadAll(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};

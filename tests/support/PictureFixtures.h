@@ -1,17 +1,15 @@
 #pragma once
-// Fixture pictures and files the picture tests make in code: noise pictures,
-// whole-file reads and writes, and hand-made PNG starts.
+// Fixture pictures and files the picture tests make in code: noise pictures
+// (NoiseImage.h), whole-file reads and writes, and hand-made PNG starts.
 
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <cstdint>
 
-namespace quarrow::testing {
+#include "NoiseImage.h"
 
-// A width x height RGB32 picture of opaque pixels in random colours; the same
-// seed always gives the same picture.
-QImage NoiseImage(int width, int height, unsigned seed);
+namespace quarrow::testing {
 
 // Every byte of the file at path; empty when it cannot be opened.
 QByteArray ReadAll(const QString& path);
