@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -33,6 +34,7 @@
 
 #include "FakeServices.h"
 #include "PictureFixtures.h"
+#include "LoadErrorTexts.h"
 #include "cli/Text.h"
 #include "codec/Carrier.h"
 #include "codec/PasswordShift.h"
@@ -240,9 +242,8 @@ TEST_F(CliProcess, SpeaksTheLanguageOfTheLocale) {
        "quarrow-cli: Désolé ! Une erreur s'est produite au chargement de l'image. "
        "Vérifiez qu'il s'agit bien d'un fichier image valide ! Raison : Format d'image non supporté.\n"},
       {"C.UTF-8", "quarrow-cli: unknown command (see quarrow-cli --help)\n",
-       "quarrow-cli: Please fill in all the fields first !\n",
-       "quarrow-cli: Sorry ! There was an error in loading the picture. Check again that it is a valid picture file ! "
-       "Reason : Unsupported image format.\n"},
+       NoticeLine(Notice::FieldsBlank),
+       Line(testing::RefusedByDecoder("Unsupported image format"))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language);
@@ -591,7 +592,7 @@ TEST_F(CliProcess, FilesThatCannotBeReadOrWrittenAreStatus3) {
   const Result no_folder = RunCli(cases[3]);
   EXPECT_TRUE(Str(no_folder.err).ends_with(Line(pictures::SaveErrorText({pictures::SaveError::CannotWrite, ENOENT}))))
       << Str(no_folder.err);
-  EXPECT_TRUE(Str(no_folder.err).ends_with(" Reason : No such file or directory.\n")) << Str(no_folder.err);
+  EXPECT_TRUE(Str(no_folder.err).ends_with(" " + std::string(std::strerror(ENOENT)) + ".\n")) << Str(no_folder.err);
   const Result unwritable = RunCli(cases[4]);
   EXPECT_TRUE(Str(unwritable.err).ends_with(Line(pictures::SaveErrorText({pictures::SaveError::NotARegularFile}))))
       << Str(unwritable.err);
@@ -765,8 +766,8 @@ TEST_F(CliProcess, NamesAreKeptByteForByte) {
     const ByteResult r =
         RunCliWithBytes({"hide", folder + cover, folder + c.output, "--message-file", message, "--password-file", password});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, NoticeLine(Notice::Hidden) + "quarrow-cli: The picture has been saved successfully to " + folder +
-                         c.shown + " .\n");
+    EXPECT_EQ(r.err,
+              NoticeLine(Notice::Hidden) + Line(pictures::SavedText(QByteArray::fromStdString(folder + c.shown))));
     EXPECT_TRUE(SafeForATerminal(r.err)) << r.err;
     expected.insert(c.saved);
     EXPECT_EQ(NamesIn(folder), expected);

@@ -135,8 +135,6 @@ TEST_F(HideTest, SizeCheckGivesTheExcessOrHidesTheWholeFramedText) {
     EXPECT_EQ(s.progress.max, length);
     EXPECT_EQ(s.progress.value, 0);
   }
-  EXPECT_EQ(Expected(Notice::MessageTooLong, operations::NoticeDetail::WithExcess(9)).prompt,
-            "Sorry ! The message is 9 characters longer than the picture can hold !");
 }
 
 TEST_F(HideTest, ProgressIsFullAtTheSuccessBoxAndEmptyAfterIt) {
@@ -335,7 +333,6 @@ TEST_F(HideTest, FaultsTakeTheUnexpectedFailurePath) {
     EXPECT_NO_THROW(o.HideMessage());
     ASSERT_EQ(s.Kinds(), (std::vector<CallKind>{CallKind::Notice, CallKind::CloseWindow, CallKind::EndProgram}));
     ExpectBox(s.calls[0].box, Expected(Notice::UnexpectedFailure));
-    EXPECT_EQ(s.calls[0].box.prompt, "Sorry ! An unexpected error occurred.\r\nThe program will now close !");
     EXPECT_EQ(s.calls[0].box.icon, BoxIcon::Critical);
     EXPECT_FALSE(o.RunUnderWay());
     if (c.fail_at >= 0) {

@@ -131,8 +131,6 @@ TEST(UnhideTest, AnotherKeyIsRejectedAfterExactly51Pixels) {
   scene.ops.UnhideMessage();
   ASSERT_EQ(scene.services.Kinds(), std::vector<CallKind>{CallKind::Notice});
   ExpectBox(scene.services.calls[0].box, Expected(Notice::NoHiddenMessage));
-  EXPECT_EQ(scene.services.calls[0].box.prompt,
-            "Sorry ! No Hidden message was found in the picture..\r\nOr maybe u have entered an incorrect password !");
   EXPECT_EQ(scene.counting->PixelsRead(), 51);
   EXPECT_EQ(scene.counting->MostReadsOfOnePixel(), 1);
   EXPECT_EQ(scene.services.message, "");

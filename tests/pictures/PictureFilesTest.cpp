@@ -23,6 +23,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "LoadErrorTexts.h"
 #include "PictureFixtures.h"
 #include "SavePrinting.h"
 #include "codec/Carrier.h"
@@ -336,14 +337,14 @@ class PipeGuard {
 };
 
 TEST_F(PictureFilesTest, BadInputsGiveTheirLoadErrorWithItsCause) {
-  const auto invalid = [](const std::string& reason) {
-    return "Sorry ! There was an error in loading the picture.\r\nCheck again that it is a valid picture file !\r\n"
-           "Reason : " +
-           reason + ".";
-  };
+  // The text of a refused file with cause; the words are pinned in the
+  // picture texts' table below.
+  using quarrow::testing::RefusedText;
+  using Kind = LoadCause::Kind;
+  const auto system = quarrow::testing::RefusedBySystem;
   const QByteArray png = Encode(NoiseImage(64, 64, 7), "png");
   const QByteArray bmp = Encode(NoiseImage(64, 64, 8), "bmp");
-  const std::string cut = invalid("The picture data ends early: the file is cut short");
+  const std::string cut = RefusedText(Kind::CutShort);
   struct Case {
     const char* name;
     QString path;
@@ -353,33 +354,33 @@ TEST_F(PictureFilesTest, BadInputsGiveTheirLoadErrorWithItsCause) {
   };
   const std::vector<Case> cases = {
       {"empty file", Path("empty.png"), [](const QString& p) { WriteBytes(p, {}); }, LoadError::Undecodable,
-       invalid("The file is empty")},
+       RefusedText(Kind::EmptyFile)},
       {"text named .png", Path("text.png"),
        [](const QString& p) { WriteBytes(p, "this is not a picture\r\n"); }, LoadError::Undecodable,
-       invalid("Unsupported image format")},
+       quarrow::testing::RefusedByDecoder("Unsupported image format")},
       {"truncated png", Path("cut.png"), [&png](const QString& p) { WriteBytes(p, png.left(png.size() / 2)); },
        LoadError::Undecodable, cut},
       {"truncated bmp", Path("cut.bmp"), [&bmp](const QString& p) { WriteBytes(p, bmp.left(bmp.size() - 1)); },
        LoadError::Undecodable, cut},
       {"png header claiming 60000 x 60000", Path("huge.png"),
        [](const QString& p) { WriteBytes(p, PngHeaderClaiming(60000, 60000)); }, LoadError::TooLarge,
-       "Sorry ! There was an error in loading the picture.\r\nThe picture is too large (60000 x 60000 pixels)."},
+       quarrow::testing::TooLargeText(60000, 60000)},
       {"folder", Path("folder.png"), [](const QString& p) { ASSERT_TRUE(QDir().mkdir(p)); },
-       LoadError::NotARegularFile, invalid("Is a directory")},
+       LoadError::NotARegularFile, system(EISDIR)},
       {"named pipe", Path("pipe.png"),
        [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0) << std::strerror(errno); },
-       LoadError::NotARegularFile, invalid("It is not a regular file")},
+       LoadError::NotARegularFile, RefusedText(Kind::NotAFile)},
       {"device", QStringLiteral("/dev/zero"), [](const QString&) {}, LoadError::NotARegularFile,
-       invalid("It is not a regular file")},
+       RefusedText(Kind::NotAFile)},
       {"spaces only", QStringLiteral("   "), [](const QString&) {}, LoadError::NotARegularFile,
-       invalid("No such file or directory")},
+       system(ENOENT)},
       {"missing file", Path("missing.png"), [](const QString&) {}, LoadError::NotARegularFile,
-       invalid("No such file or directory")},
+       system(ENOENT)},
       {"missing folder", Path("no/such/folder.png"), [](const QString&) {}, LoadError::NotARegularFile,
-       invalid("No such file or directory")},
+       system(ENOENT)},
       {"a file taken for a folder", Path("empty.png/inside.png"), [](const QString&) {}, LoadError::NotARegularFile,
-       invalid("Not a directory")},
-      {"empty name", QString(), [](const QString&) {}, LoadError::NotARegularFile, invalid("No such file or directory")},
+       system(ENOTDIR)},
+      {"empty name", QString(), [](const QString&) {}, LoadError::NotARegularFile, system(ENOENT)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -465,31 +466,64 @@ TEST(SaveTypeForNameTest, PngOnlyForANameEndingInPng) {
   }
 }
 
-TEST(PictureTextsTest, NameTheSavedPath) {
-  EXPECT_EQ(SavedText(QStringLiteral("/tmp/d\u00e9j\u00e0/x.bmp")),
-            "The picture has been saved successfully to /tmp/d\xc3\xa9j\xc3\xa0/x.bmp .");
-}
-
-TEST(PictureTextsTest, ASaveErrorEndsWithItsCause) {
+// The one table of the picture files' texts in English, as the user reads
+// them; every other test compares against these functions.
+TEST(PictureTextsTest, EachTextAsTheUserReadsIt) {
+  const std::string invalid =
+      "Sorry ! There was an error in loading the picture.\r\nCheck again that it is a valid picture file !";
   const std::string error = "Sorry ! There was an error in saving the picture.";
   const auto system = [](int code) { return std::string(std::strerror(code)); };
+  const auto because = [&error](const std::string& reason) { return error + "\r\nReason : " + reason + "."; };
+  using quarrow::testing::Cause;
+  using quarrow::testing::Failed;
+  const auto refused = [](LoadCause cause) { return LoadErrorText(Failed(LoadError::Undecodable, {}, cause)); };
+  const auto invalid_because = [&invalid](const std::string& reason) {
+    return invalid + "\r\nReason : " + reason + ".";
+  };
+  using Kind = LoadCause::Kind;
   struct Case {
-    SaveResult failed;
-    std::string reason;  // empty: no cause line
+    const char* what;
+    std::string text;
+    std::string expected;
   };
   const Case cases[] = {
-      {{SaveError::CannotWrite}, ""},
-      {{SaveError::CannotWrite, ENOSPC}, system(ENOSPC)},
-      {{SaveError::CannotWrite, EACCES}, system(EACCES)},
-      {{SaveError::CannotWrite, EROFS}, system(EROFS)},
-      {{SaveError::NotARegularFile}, "The name is not a regular file"},
-      {{SaveError::UnsafeLink}, "The name is a link that another user made in a shared folder"},
-      {{SaveError::VerifyFailed}, "The file written does not read back as the picture"},
-      {{SaveError::VerifyFailed, EIO}, system(EIO)},
+      {"not a regular file", LoadErrorText(Failed(LoadError::NotARegularFile)), invalid},
+      {"undecodable", LoadErrorText(Failed(LoadError::Undecodable)), invalid},
+      {"missing", refused(Cause(Kind::System, ENOENT)), invalid_because(system(ENOENT))},
+      {"a folder", refused(Cause(Kind::System, EISDIR)), invalid_because(system(EISDIR))},
+      {"a pipe or a device", refused(Cause(Kind::NotAFile)), invalid_because("It is not a regular file")},
+      {"empty file", refused(Cause(Kind::EmptyFile)), invalid_because("The file is empty")},
+      {"cut short", refused(Cause(Kind::CutShort)),
+       invalid_because("The picture data ends early: the file is cut short")},
+      {"too many scans", refused(Cause(Kind::TooManyScans, 0, 2000)),
+       invalid_because("The JPEG has 2000 scans, more than the 100 that are decoded")},
+      {"file too large", refused(Cause(Kind::FileTooLarge, 0, qint64{5} << 30)),
+       invalid_because("The file is larger than 2 GiB")},
+      {"vector picture", refused(Cause(Kind::VectorPicture)),
+       invalid_because("SVG pictures are not loaded, as they can pull in other files")},
+      {"the decoder's words, as they are", refused(Cause(Kind::Decoder, 0, 0, "Unsupported image format")),
+       invalid_because("Unsupported image format")},
+      {"the decoder's words, capitalised, without full stops", refused(Cause(Kind::Decoder, 0, 0, " bad crc.. ")),
+       invalid_because("Bad crc")},
+      {"too large", LoadErrorText(Failed(LoadError::TooLarge, QSize(60000, 60000))),
+       "Sorry ! There was an error in loading the picture.\r\nThe picture is too large (60000 x 60000 pixels)."},
+      {"saved", SavedText(QStringLiteral("/tmp/d\u00e9j\u00e0/x.bmp")),
+       "The picture has been saved successfully to /tmp/d\xc3\xa9j\xc3\xa0/x.bmp ."},
+      {"saved, as bytes", SavedText(QByteArray("/tmp/d\xe9j\xe0/x.bmp")),
+       "The picture has been saved successfully to /tmp/d\xe9j\xe0/x.bmp ."},
+      {"cannot write", SaveErrorText({SaveError::CannotWrite}), error},
+      {"disk full", SaveErrorText({SaveError::CannotWrite, ENOSPC}), because(system(ENOSPC))},
+      {"no access", SaveErrorText({SaveError::CannotWrite, EACCES}), because(system(EACCES))},
+      {"read-only", SaveErrorText({SaveError::CannotWrite, EROFS}), because(system(EROFS))},
+      {"not a regular file", SaveErrorText({SaveError::NotARegularFile}), because("The name is not a regular file")},
+      {"unsafe link", SaveErrorText({SaveError::UnsafeLink}),
+       because("The name is a link that another user made in a shared folder")},
+      {"verify failed", SaveErrorText({SaveError::VerifyFailed}),
+       because("The file written does not read back as the picture")},
+      {"verify failed on EIO", SaveErrorText({SaveError::VerifyFailed, EIO}), because(system(EIO))},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.reason);
-    EXPECT_EQ(SaveErrorText(c.failed), c.reason.empty() ? error : error + "\r\nReason : " + c.reason + ".");
+    EXPECT_EQ(c.text, c.expected) << c.what;
   }
   EXPECT_EQ(system(ENOSPC), "No space left on device") << "the test runs in the C locale";
 }

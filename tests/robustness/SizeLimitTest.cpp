@@ -10,6 +10,7 @@
 #include <string>
 
 #include "HandMadePictures.h"
+#include "LoadErrorTexts.h"
 #include "PictureFixtures.h"
 #include "RobustnessSupport.h"
 #include "codec/Carrier.h"
@@ -179,10 +180,7 @@ TEST_F(SizeLimitTest, PictureAboveTheLimitIsRefusedWithItsSize) {
     const pictures::LoadedPicture loaded = pictures::LoadPicture(path);
     EXPECT_EQ(loaded.error, pictures::LoadError::TooLarge);
     EXPECT_TRUE(loaded.image.isNull());
-    EXPECT_EQ(pictures::LoadErrorText(loaded), "Sorry ! There was an error in loading the picture.\r\n"
-                                             "The picture is too large (" +
-                                                 std::to_string(c.width) + " x " + std::to_string(c.height) +
-                                                 " pixels).");
+    EXPECT_EQ(pictures::LoadErrorText(loaded), quarrow::testing::TooLargeText(c.width, c.height));
   }
 }
 

@@ -119,7 +119,7 @@ TEST(Translations, EnglishStaysExactlyAsTheTextTable) {
       EXPECT_EQ(NoticeTitle(notice).toStdString(), box.title);
       EXPECT_EQ(NoticeIcon(notice), box.icon);
     }
-    EXPECT_EQ(AboutTitle(), "About !");
+    EXPECT_EQ(AboutTitle().toStdString(), operations::kAboutTitle);
   }
 }
 

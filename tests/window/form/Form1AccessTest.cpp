@@ -20,12 +20,12 @@
 #include "FormTestSupport.h"
 #include "ModalCloser.h"
 #include "PictureFixtures.h"
+#include "texts/NoticeTexts.h"
+#include "window/FormTexts.h"
 #include "window/Viewport.h"
 
 namespace quarrow::testing {
 namespace {
-
-const char* const kCaptions[] = {"Hide", "UnHide", "Load Picture", "Save Picture As", "About", "Exit", "Clear Fields"};
 
 QWidget* Button(FormUnderTest& t, int index) {
   return t.Find<QWidget>(qPrintable(QStringLiteral("CommandButton%1").arg(index)));
@@ -47,16 +47,16 @@ void FocusOn(QWidget* widget) {
 TEST(Form1Access, EachCommandIsAPushButtonNamedByItsCaptionWithAPressAction) {
   FormUnderTest t;
   for (int i = 0; i < 7; ++i) {
-    SCOPED_TRACE(kCaptions[i]);
+    SCOPED_TRACE(window::StripCaption(i).toStdString());
     QAccessibleInterface* button = Accessible(Button(t, i));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->role(), QAccessible::Button);
-    EXPECT_EQ(button->text(QAccessible::Name), kCaptions[i]);
+    EXPECT_EQ(button->text(QAccessible::Name), window::StripCaption(i));
     EXPECT_TRUE(button->state().focusable);
     ASSERT_NE(button->actionInterface(), nullptr);
     EXPECT_TRUE(button->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     // The caption's tooltip, with its shortcut, describes it.
-    EXPECT_TRUE(button->text(QAccessible::Description).startsWith(QLatin1String(kCaptions[i])));
+    EXPECT_TRUE(button->text(QAccessible::Description).startsWith(window::StripCaption(i)));
   }
 }
 
@@ -69,11 +69,11 @@ TEST(Form1Access, ThePressActionRunsTheCommandAsAClickDoes) {
   Accessible(Button(t, 4))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_TRUE(record->boxes.empty()) << "the press waits for the caller to return";
   ASSERT_TRUE(QTest::qWaitFor([&] { return record->boxes.size() == 1; }));
-  EXPECT_EQ(record->boxes[0].title, "About !");
+  EXPECT_EQ(record->boxes[0].title, window::AboutTitle());
   // Hide without a picture: its message, then Load Picture, as a click.
   Accessible(Button(t, 0))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   ASSERT_TRUE(QTest::qWaitFor([&] { return record->opened.size() == 1; }));
-  EXPECT_EQ(record->boxes.back().prompt, "Please select a picture first !");
+  EXPECT_EQ(record->boxes.back().prompt, texts::NoticePrompt(operations::Notice::NoPicture));
   // Clear Fields.
   Accessible(Button(t, 6))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   ASSERT_TRUE(QTest::qWaitFor([&] { return t.Find<QLineEdit>("txtPassword")->text().isEmpty(); }));
@@ -100,8 +100,7 @@ TEST(Form1Access, DuringARunOnlyTheExitPressIsTaken) {
   t.ClickStrip(0);
   EXPECT_EQ(pressed, 1);
   ASSERT_EQ(record->boxes.size(), 1u);
-  EXPECT_EQ(record->boxes[0].prompt,
-            QStringLiteral("Thanks for using \"QUARROW !\"\r\nSend me your feedbacks about this software."));
+  EXPECT_EQ(record->boxes[0].prompt, window::FarewellText());
   EXPECT_TRUE(record->opened.empty());
   EXPECT_TRUE(record->saved.empty());
   EXPECT_EQ(t.Find<QLineEdit>("txtPassword")->text(), "key") << "Clear Fields was refused";
@@ -117,7 +116,7 @@ TEST(Form1Access, TabReachesTheCommandsAfterThePasswordAndEachShowsItsFocusMark)
   QTest::keyClick(password, Qt::Key_Tab);
   ASSERT_EQ(QApplication::focusWidget(), t.Find<QWidget>("chkSeal"));
   for (int i = 0; i < 7; ++i) {
-    SCOPED_TRACE(kCaptions[i]);
+    SCOPED_TRACE(window::StripCaption(i).toStdString());
     QWidget* button = Button(t, i);
     const QImage at_rest = button->grab().toImage();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -165,7 +164,7 @@ TEST(Form1Access, SpaceAndEnterRunTheFocusedCommand) {
     FocusOn(Button(t, 4));
     QTest::keyClick(Button(t, 4), c.key);
     ASSERT_EQ(record->boxes.size(), 1u);
-    EXPECT_EQ(record->boxes[0].title, "About !");
+    EXPECT_EQ(record->boxes[0].title, window::AboutTitle());
   }
 }
 
@@ -196,13 +195,13 @@ TEST(Form1Access, SpaceGivesThePressFeedbackUntilItComesUpAndAHeldKeyRunsOnce) {
 
 TEST(Form1Access, TheFieldsTheToggleAndTheViewportAreNamed) {
   FormUnderTest t;
-  EXPECT_EQ(Accessible(t.Find<QWidget>("txtPassword"))->text(QAccessible::Name), "Password :");
-  EXPECT_EQ(Accessible(t.Find<QWidget>("txtMessage"))->text(QAccessible::Name), "Text  :");
+  EXPECT_EQ(Accessible(t.Find<QWidget>("txtPassword"))->text(QAccessible::Name), window::PasswordLabelText());
+  EXPECT_EQ(Accessible(t.Find<QWidget>("txtMessage"))->text(QAccessible::Name), window::MessageLabelText());
   EXPECT_EQ(t.Find<QLabel>("Label1")->buddy(), t.Find<QWidget>("txtPassword"));
   EXPECT_EQ(t.Find<QLabel>("Label2")->buddy(), t.Find<QWidget>("txtMessage"));
-  EXPECT_EQ(Accessible(&t.form().Viewport())->text(QAccessible::Name), "Picture");
+  EXPECT_EQ(Accessible(&t.form().Viewport())->text(QAccessible::Name), window::ViewportName());
   EXPECT_FALSE(Accessible(&t.form().Viewport())->text(QAccessible::Description).isEmpty());
-  EXPECT_EQ(Accessible(t.form().Viewport().SurfaceView())->text(QAccessible::Name), "Picture surface");
+  EXPECT_EQ(Accessible(t.form().Viewport().SurfaceView())->text(QAccessible::Name), window::SurfaceName());
 
   auto* password = t.Find<QLineEdit>("txtPassword");
   QToolButton* eye = nullptr;
@@ -210,11 +209,11 @@ TEST(Form1Access, TheFieldsTheToggleAndTheViewportAreNamed) {
     if (b->defaultAction() != nullptr && b->defaultAction()->objectName() == "PasswordToggle") eye = b;
   }
   ASSERT_NE(eye, nullptr);
-  EXPECT_EQ(Accessible(eye)->text(QAccessible::Name), "Show password");
-  EXPECT_EQ(eye->toolTip(), "Show the password");
+  EXPECT_EQ(Accessible(eye)->text(QAccessible::Name), window::ShowPasswordName());
+  EXPECT_EQ(eye->toolTip(), window::ShowPasswordTip());
   QTest::mouseClick(eye, Qt::LeftButton);
-  EXPECT_EQ(Accessible(eye)->text(QAccessible::Name), "Hide password");
-  EXPECT_EQ(eye->toolTip(), "Hide the password");
+  EXPECT_EQ(Accessible(eye)->text(QAccessible::Name), window::HidePasswordName());
+  EXPECT_EQ(eye->toolTip(), window::HidePasswordTip());
 }
 
 TEST(Form1Access, MessageBoxesReadOutTheirText) {
@@ -233,9 +232,12 @@ TEST(Form1Access, MessageBoxesReadOutTheirText) {
   });
   t.form().RunCommand(operations::Command::About);
   ASSERT_EQ(closer.Seen().size(), 1u);
-  EXPECT_EQ(name, "About !");
-  EXPECT_TRUE(description.startsWith(QLatin1String("\r\nQUARROW ! can hide a message in any picture.")));
-  EXPECT_TRUE(label_text.contains(QLatin1String("QUARROW ! can hide a message in any picture.")));
+  // The About text begins with an empty line; its first words come next.
+  const QString first_line = window::AboutText().split(QStringLiteral("\r\n")).value(1);
+  ASSERT_FALSE(first_line.isEmpty());
+  EXPECT_EQ(name, window::AboutTitle());
+  EXPECT_TRUE(description.startsWith(QStringLiteral("\r\n") + first_line));
+  EXPECT_TRUE(label_text.contains(first_line));
 }
 
 TEST(Form1Access, ZoomKeysWorkWhereverTheFocusIs) {
@@ -306,7 +308,7 @@ TEST_F(Form1KeyboardOnly, LoadTypeHideSaveUnhideScrollAndZoom) {
   TabTo(Button(t, 0));
   QTest::keyClick(Button(t, 0), Qt::Key_Return);
   ASSERT_FALSE(record->boxes.empty());
-  EXPECT_EQ(record->boxes.back().prompt, "The Message was hidden in the picture successfully !");
+  EXPECT_EQ(record->boxes.back().prompt, texts::NoticePrompt(operations::Notice::Hidden));
   TabTo(Button(t, 3));
   QTest::keyClick(Button(t, 3), Qt::Key_Space);
   EXPECT_TRUE(QFileInfo::exists(Path("saved.bmp")));
@@ -322,7 +324,7 @@ TEST_F(Form1KeyboardOnly, LoadTypeHideSaveUnhideScrollAndZoom) {
   QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("secret"));
   TabTo(Button(t, 1));
   QTest::keyClick(Button(t, 1), Qt::Key_Space);
-  EXPECT_EQ(record->boxes.back().prompt, "The Message was successfully retrieved from the picture !");
+  EXPECT_EQ(record->boxes.back().prompt, texts::NoticePrompt(operations::Notice::Retrieved));
   EXPECT_EQ(RawMessage(t.form()), "by keys alone");
 
   // Scroll the picture: from the viewport, then from its vertical bar.

@@ -14,6 +14,8 @@
 
 #include "FormTestSupport.h"
 #include "ModalCloser.h"
+#include "texts/NoticeTexts.h"
+#include "window/FormTexts.h"
 #include "window/Viewport.h"
 
 namespace quarrow::testing {
@@ -21,8 +23,6 @@ namespace {
 
 const QColor kRest(128, 128, 255);
 const QColor kPressed(192, 192, 255);
-
-const QString kFarewell = QStringLiteral("Thanks for using \"QUARROW !\"\r\nSend me your feedbacks about this software.");
 
 QPoint InsideShapeAboveCaption(FormUnderTest& t, int index) {
   return t.Find<QWidget>(qPrintable(QStringLiteral("Shape%1").arg(index)))->geometry().topLeft() + QPoint(4, 3);
@@ -79,13 +79,9 @@ TEST(Form1Strip, AboutShowsItsTextWithAnEmptyFirstLine) {
   ASSERT_TRUE(closer.WaitFor(1));
   ASSERT_EQ(closer.Seen().size(), 1u);
   const SeenBox& box = closer.Seen()[0];
-  EXPECT_EQ(box.title, "About !");
+  EXPECT_EQ(box.title, window::AboutTitle());
   EXPECT_EQ(box.icon, QMessageBox::Information);
-  EXPECT_EQ(box.text,
-            "\r\nQUARROW ! can hide a message in any picture.\r\nDeveloped By: Tavrel\r\n"
-            "Date: 12 / October / 2007\r\nCompany Name: Kestovar\r\n"
-            "Company Website: https://www.kestovar.example\r\nPersonal Web: https://tavrel.example\r\n"
-            "Email ID: tavrel@kestovar.example");
+  EXPECT_EQ(box.text, window::AboutText());
   EXPECT_EQ(t.Sample(InsideShapeAboveCaption(t, 4)), kRest);
   EXPECT_TRUE(t.form().isVisible());
   EXPECT_EQ(t.ends(), 0);
@@ -110,8 +106,8 @@ TEST_P(Form1Ending, ShowsTheFarewellOnceAndEndsTheProgram) {
   t.form().close();
   QCoreApplication::processEvents();
   ASSERT_EQ(closer.Seen().size(), 1u);
-  EXPECT_EQ(closer.Seen()[0].title, "Quarrow !");
-  EXPECT_EQ(closer.Seen()[0].text, kFarewell);
+  EXPECT_EQ(closer.Seen()[0].title, window::ProductTitle());
+  EXPECT_EQ(closer.Seen()[0].text, window::FarewellText());
   EXPECT_EQ(closer.Seen()[0].icon, QMessageBox::Information);
   EXPECT_EQ(t.ends(), 1);
 }
@@ -122,14 +118,14 @@ TEST(Form1LengthLabel, CountsEachLineBreakAsTwo) {
   auto record = std::make_shared<ScriptedDialogs::Record>();
   FormUnderTest t(record);
   auto* length = t.Find<QLabel>("lblTextLength");
-  EXPECT_EQ(length->text(), "Text Length :");
+  EXPECT_EQ(length->text(), window::LengthLabelText());
   t.Type("txtMessage", QStringLiteral("ab\nc"));
-  EXPECT_EQ(length->text(), "Text Length : 5");
+  EXPECT_EQ(length->text(), window::LengthText(5));
   // A no-break space, the euro sign and a letter with an accent are one each.
   t.Type("txtMessage", QStringLiteral("\u00A0\u20AC\u00E9"));
-  EXPECT_EQ(length->text(), "Text Length : 8");
+  EXPECT_EQ(length->text(), window::LengthText(8));
   t.ClickStrip(6);
-  EXPECT_EQ(length->text(), "Text Length : 0");
+  EXPECT_EQ(length->text(), window::LengthText(0));
 }
 
 TEST(Form1ClearFields, EmptiesBothBoxesAndLeavesPictureLabelAndProgress) {
@@ -140,7 +136,7 @@ TEST(Form1ClearFields, EmptiesBothBoxesAndLeavesPictureLabelAndProgress) {
   t.Type("txtMessage", QStringLiteral("hello"));
   t.ClickStrip(0);  // Hide, so the progress bar holds this run's numbers
   ASSERT_EQ(record->boxes.size(), 1u);
-  ASSERT_EQ(record->boxes[0].prompt, "The Message was hidden in the picture successfully !");
+  ASSERT_EQ(record->boxes[0].prompt, texts::NoticePrompt(operations::Notice::Hidden));
   const QImage picture = t.form().Viewport().Image();
   const auto progress = t.form().Progress();
   const int bar = t.Find<QProgressBar>("ProgressBar")->value();
@@ -149,7 +145,7 @@ TEST(Form1ClearFields, EmptiesBothBoxesAndLeavesPictureLabelAndProgress) {
   t.ClickStrip(6);
   EXPECT_TRUE(t.Find<QLineEdit>("txtPassword")->text().isEmpty());
   EXPECT_TRUE(RawMessage(t.form()).isEmpty());
-  EXPECT_EQ(t.Find<QLabel>("lblTextLength")->text(), "Text Length : 0");
+  EXPECT_EQ(t.Find<QLabel>("lblTextLength")->text(), window::LengthText(0));
   EXPECT_EQ(t.form().Viewport().Image(), picture);
   EXPECT_TRUE(t.form().Viewport().HasPicture());
   EXPECT_EQ(t.Find<QLabel>("lblTotalChar")->text(), capacity);
@@ -182,7 +178,7 @@ TEST(Form1DuringARun, OtherCommandsAreIgnoredAndExitEndsTheRun) {
   EXPECT_EQ(clicks_during_run, 1);
   // Only the farewell: no About, no dialog, no success box.
   ASSERT_EQ(record->boxes.size(), 1u);
-  EXPECT_EQ(record->boxes[0].prompt, kFarewell);
+  EXPECT_EQ(record->boxes[0].prompt, window::FarewellText());
   EXPECT_TRUE(record->opened.empty());
   EXPECT_TRUE(record->saved.empty());
   EXPECT_FALSE(t.Find<QLineEdit>("txtPassword")->text().isEmpty());
@@ -211,7 +207,7 @@ TEST(Form1DuringARun, TheCloseBoxAbandonsTheRun) {
   t.ClickStrip(1);
   EXPECT_EQ(record->questions.size(), 1u);
   ASSERT_EQ(record->boxes.size(), 2u);
-  EXPECT_EQ(record->boxes[1].prompt, kFarewell);
+  EXPECT_EQ(record->boxes[1].prompt, window::FarewellText());
   EXPECT_EQ(t.ends(), 1);
   EXPECT_FALSE(t.form().isVisible());
   // The run stopped where it was: the message box stays as UnHide emptied it.

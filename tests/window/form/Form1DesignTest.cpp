@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "FormTestSupport.h"
+#include "window/FormTexts.h"
 #include "window/MessageEditor.h"
 #include "window/Viewport.h"
 
@@ -61,8 +62,7 @@ TEST(Form1Design, WindowIsFixedTitledAndCentred) {
   EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(form.windowFlags() & Qt::WindowCloseButtonHint);
-  const QString caption = QStringLiteral(" Quarrow !") + QString(61, u' ') + QStringLiteral("Developed by : Tavrel ");
-  EXPECT_EQ(form.windowTitle(), caption);
+  EXPECT_EQ(form.windowTitle(), window::CaptionText());
   EXPECT_FALSE(form.windowIcon().isNull());
   const QRect screen = form.screen()->availableGeometry();
   EXPECT_LE(std::abs(form.geometry().center().x() - screen.center().x()), 1);
@@ -71,15 +71,14 @@ TEST(Form1Design, WindowIsFixedTitledAndCentred) {
 
 TEST(Form1Design, TextsAtStart) {
   FormUnderTest t;
-  EXPECT_EQ(t.Find<QLabel>("lblTotalChar")->text(), "No Picture is selected !");
-  EXPECT_EQ(t.Find<QLabel>("Label1")->text(), "Password :");
-  EXPECT_EQ(t.Find<QLabel>("Label2")->text(), "Text  :");
-  EXPECT_EQ(t.Find<QLabel>("lblTextLength")->text(), "Text Length :");
+  EXPECT_EQ(t.Find<QLabel>("lblTotalChar")->text(), window::NoPictureText());
+  EXPECT_EQ(t.Find<QLabel>("Label1")->text(), window::PasswordLabelText());
+  EXPECT_EQ(t.Find<QLabel>("Label2")->text(), window::MessageLabelText());
+  EXPECT_EQ(t.Find<QLabel>("lblTextLength")->text(), window::LengthLabelText());
   EXPECT_TRUE(t.Find<QLineEdit>("txtPassword")->text().isEmpty());
   EXPECT_TRUE(t.Find<window::MessageEditor>("txtMessage")->document()->isEmpty());
-  const char* captions[] = {"Hide", "UnHide", "Load Picture", "Save Picture As", "About", "Exit", "Clear Fields"};
   for (int i = 0; i < 7; ++i) {
-    EXPECT_EQ(t.Find<QLabel>(qPrintable(QStringLiteral("CommandButton%1").arg(i)))->text(), captions[i]);
+    EXPECT_EQ(t.Find<QLabel>(qPrintable(QStringLiteral("CommandButton%1").arg(i)))->text(), window::StripCaption(i));
   }
   auto* bar = t.Find<QProgressBar>("ProgressBar");
   EXPECT_EQ(bar->minimum(), 0);

@@ -16,12 +16,15 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <cerrno>
 #include <functional>
 
 #include "FormTestSupport.h"
+#include "LoadErrorTexts.h"
 #include "ModalCloser.h"
-#include "window/FormTexts.h"
 #include "pictures/PictureFiles.h"
+#include "texts/NoticeTexts.h"
+#include "window/FormTexts.h"
 #include "window/MessageEditor.h"
 #include "window/Viewport.h"
 
@@ -30,13 +33,9 @@ namespace {
 
 using operations::BoxIcon;
 
-// The load error box, with the cause it names.
-QString LoadBox(const char* reason) {
-  return QStringLiteral("Sorry ! There was an error in loading the picture.\r\n"
-                        "Check again that it is a valid picture file !\r\nReason : ") +
-         QLatin1String(reason) + QLatin1Char('.');
-}
-const QString kUnreadable = LoadBox("Unsupported image format");
+// The load error box of the file that is no picture.
+QString Unreadable() { return Shown(RefusedByDecoder("Unsupported image format")); }
+
 
 // A 40 x 30 PNG, a file that is no picture, and a folder, in a fresh folder.
 class PictureFolder {
@@ -119,11 +118,11 @@ TEST_P(Form1Start, LoadsTheFirstArgumentWithTheLoadBoxAndNoDialog) {
   if (fails) {
     ASSERT_EQ(closer.Seen().size(), 1u);
     EXPECT_EQ(closer.Seen()[0].className, "QMessageBox");
-    EXPECT_EQ(closer.Seen()[0].title, "Error !");
+    EXPECT_EQ(closer.Seen()[0].title, window::ErrorTitle());
     EXPECT_EQ(closer.Seen()[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(closer.Seen()[0].text, c.named == Named::Folder    ? LoadBox("Is a directory")
-                                     : c.named == Named::Missing ? LoadBox("No such file or directory")
-                                                                 : kUnreadable);
+    EXPECT_EQ(closer.Seen()[0].text, c.named == Named::Folder    ? Shown(RefusedBySystem(EISDIR))
+                                     : c.named == Named::Missing ? Shown(RefusedBySystem(ENOENT))
+                                                                 : Unreadable());
     EXPECT_TRUE(ShowsNoPicture(t));
   } else {
     EXPECT_TRUE(closer.Seen().empty());
@@ -154,7 +153,7 @@ TEST(Form1LoadPictureFile, AFailedLoadKeepsThePreviousPicture) {
   EXPECT_TRUE(closer.Seen().empty());
   EXPECT_FALSE(t.form().LoadPictureFile(files.NotAPicture()));
   ASSERT_EQ(closer.Seen().size(), 1u);
-  EXPECT_EQ(closer.Seen()[0].text, kUnreadable);
+  EXPECT_EQ(closer.Seen()[0].text, Unreadable());
   EXPECT_TRUE(ShowsTheLoadedPicture(t));
 }
 
@@ -165,7 +164,7 @@ TEST(Form1LoadPictureFile, LoadPictureGoesTheSameWayAfterItsDialog) {
   FormUnderTest t(record);
   t.ClickStrip(2);
   ASSERT_EQ(record->boxes.size(), 1u);
-  EXPECT_EQ(record->boxes[0].prompt, kUnreadable);
+  EXPECT_EQ(record->boxes[0].prompt, Unreadable());
   EXPECT_EQ(record->boxes[0].icon, BoxIcon::Critical);
   EXPECT_TRUE(ShowsNoPicture(t));
   t.ClickStrip(2);
@@ -266,8 +265,8 @@ TEST_P(Form1Drop, TakesOneLocalFileAndLoadsItAsLoadPictureDoes) {
 
   if (c.taken && c.carried == Carried::NotAPicture) {
     ASSERT_EQ(record->boxes.size(), 1u);
-    EXPECT_EQ(record->boxes[0].prompt, kUnreadable);
-    EXPECT_EQ(record->boxes[0].title, "Error !");
+    EXPECT_EQ(record->boxes[0].prompt, Unreadable());
+    EXPECT_EQ(record->boxes[0].title, window::ErrorTitle());
     EXPECT_EQ(record->boxes[0].icon, BoxIcon::Critical);
   } else {
     EXPECT_TRUE(record->boxes.empty());
@@ -338,7 +337,7 @@ TEST(Form1Drop, IsRefusedWhileARunIsUnderWay) {
   for (const DragOutcome& outcome : during_run) EXPECT_FALSE(outcome.entered);
   // Only Hide's own success box; the picture is still the one written to.
   ASSERT_EQ(record->boxes.size(), 1u);
-  EXPECT_EQ(record->boxes[0].prompt, "The Message was hidden in the picture successfully !");
+  EXPECT_EQ(record->boxes[0].prompt, texts::NoticePrompt(operations::Notice::Hidden));
   EXPECT_EQ(t.form().Viewport().Image().size(), QSize(1200, 1000));
   EXPECT_EQ(RawMessage(t.form()).size(), 300000);
 }

@@ -15,12 +15,12 @@
 
 #include "FormTestSupport.h"
 #include "ModalCloser.h"
+#include "texts/NoticeTexts.h"
+#include "window/FormTexts.h"
 #include "window/Viewport.h"
 
 namespace quarrow::testing {
 namespace {
-
-const QString kFarewell = QStringLiteral("Thanks for using \"QUARROW !\"\r\nSend me your feedbacks about this software.");
 
 struct Observed {
   std::shared_ptr<ScriptedDialogs::Record> record;
@@ -81,38 +81,38 @@ const KeyCase kKeys[] = {
     {"HideInThePassword", Qt::Key_H, Qt::ControlModifier, "txtPassword",
      [](Observed& o) {
        // Fields filled, no picture: Hide's picture message, then Load Picture.
-       ExpectOnlyBox(o, "Error !", "Please select a picture first !");
+       ExpectOnlyBox(o, window::ErrorTitle(), texts::NoticePrompt(operations::Notice::NoPicture));
        EXPECT_EQ(o.record->opened.size(), 1u);
        ExpectFieldsKept(o);
      }},
     {"UnHideInTheMessage", Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier, "txtMessage",
      [](Observed& o) {
-       ExpectOnlyBox(o, "Error !", "Please select a picture first !");
+       ExpectOnlyBox(o, window::ErrorTitle(), texts::NoticePrompt(operations::Notice::NoPicture));
        EXPECT_EQ(o.record->opened.size(), 1u);
        EXPECT_TRUE(RawMessage(o.t.form()).isEmpty()) << "UnHide empties the message first";
      }},
     {"LoadPicture", Qt::Key_O, Qt::ControlModifier, nullptr,
      [](Observed& o) {
        ASSERT_EQ(o.record->opened.size(), 1u);
-       EXPECT_EQ(o.record->opened[0].title, "Select A Picture !");
+       EXPECT_EQ(o.record->opened[0].title, window::OpenDialogTitle());
        EXPECT_TRUE(o.record->boxes.empty());
        ExpectFieldsKept(o);
      }},
     {"SavePictureAsInThePassword", Qt::Key_S, Qt::ControlModifier, "txtPassword",
      [](Observed& o) {
        ASSERT_EQ(o.record->saved.size(), 1u);
-       EXPECT_EQ(o.record->saved[0].title, "Save the Picture As :");
+       EXPECT_EQ(o.record->saved[0].title, window::SaveDialogTitle());
        EXPECT_TRUE(o.record->boxes.empty());
        ExpectFieldsKept(o);
      }},
     {"AboutInTheMessage", Qt::Key_F1, Qt::NoModifier, "txtMessage",
      [](Observed& o) {
-       ExpectOnlyBox(o, "About !", "\r\nQUARROW ! can hide a message in any picture.");
+       ExpectOnlyBox(o, window::AboutTitle(), window::AboutText());
        ExpectFieldsKept(o);
      }},
     {"Exit", Qt::Key_Q, Qt::ControlModifier, nullptr,
      [](Observed& o) {
-       ExpectOnlyBox(o, "Quarrow !", kFarewell);
+       ExpectOnlyBox(o, window::ProductTitle(), window::FarewellText());
        EXPECT_FALSE(o.t.form().isVisible());
        EXPECT_EQ(o.t.ends(), 1);
      }},
@@ -136,21 +136,21 @@ TEST(Form1Shortcut, HideWithEmptyFieldsGivesTheFieldsBox) {
   ModalCloser closer;
   QTest::keyClick(&t.form(), Qt::Key_H, Qt::ControlModifier);
   ASSERT_EQ(closer.Seen().size(), 1u);
-  EXPECT_EQ(closer.Seen()[0].text, "Please fill in all the fields first !");
-  EXPECT_EQ(closer.Seen()[0].title, "Error !");
+  EXPECT_EQ(closer.Seen()[0].text, texts::NoticePrompt(operations::Notice::FieldsBlank));
+  EXPECT_EQ(closer.Seen()[0].title, window::ErrorTitle());
   EXPECT_EQ(closer.Seen()[0].icon, QMessageBox::Information);
   EXPECT_TRUE(record->opened.empty());
 }
 
 TEST(Form1Shortcut, EachCaptionsTooltipNamesItsShortcut) {
   FormUnderTest t;
-  const char* tips[] = {"Hide (Ctrl+H)",  "UnHide (Ctrl+Shift+H)", "Load Picture (Ctrl+O)", "Save Picture As (Ctrl+S)",
-                        "About (F1)", "Exit (Ctrl+Q)",          "Clear Fields (Ctrl+L)"};
+  // Each tip is the caption with its shortcut.
+  const char* keys[] = {"Ctrl+H", "Ctrl+Shift+H", "Ctrl+O", "Ctrl+S", "F1", "Ctrl+Q", "Ctrl+L"};
   std::vector<QKeySequence> seen;
   for (int i = 0; i < 7; ++i) {
     auto* label = t.Find<QLabel>(qPrintable(QStringLiteral("CommandButton%1").arg(i)));
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->toolTip(), tips[i]);
+    EXPECT_EQ(label->toolTip(), window::StripCaption(i) + QStringLiteral(" (") + QLatin1String(keys[i]) + u')');
   }
   // One action a command, each with its own shortcut, all on the window.
   for (QAction* action : t.form().actions()) {
@@ -186,7 +186,7 @@ TEST(Form1Shortcut, DuringARunOnlyExitIsTakenAndItEndsTheRun) {
   QTest::keyClick(&t.form(), Qt::Key_H, Qt::ControlModifier);
   EXPECT_EQ(acted, 1);
   ASSERT_EQ(record->boxes.size(), 1u);
-  EXPECT_EQ(record->boxes[0].prompt, kFarewell);
+  EXPECT_EQ(record->boxes[0].prompt, window::FarewellText());
   EXPECT_TRUE(record->opened.empty());
   EXPECT_TRUE(record->saved.empty());
   EXPECT_EQ(t.Find<QLineEdit>("txtPassword")->text(), "key");

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 
 #include "FormTestSupport.h"
+#include "operations/Notices.h"
 #include "texts/Translations.h"
 #include "window/FormTexts.h"
 #include "window/Viewport.h"
@@ -76,7 +77,7 @@ TEST_P(Form1Language, ShowsTheTranslationAndEveryTextFits) {
   // A box in the language too.
   t.form().RunCommand(operations::Command::About);
   ASSERT_EQ(record->boxes.size(), 1u);
-  EXPECT_NE(record->boxes[0].title, "About !");
+  EXPECT_NE(record->boxes[0].title.toStdString(), operations::kAboutTitle);
 }
 
 const LanguageCase kLanguages[] = {

@@ -15,12 +15,15 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <cerrno>
-#include <cstring>
 
 #include "FormTestSupport.h"
+#include "LoadErrorTexts.h"
 #include "PictureFixtures.h"
 #include "ModalCloser.h"
 #include "codec/PasswordShift.h"
+#include "pictures/PictureFiles.h"
+#include "texts/NoticeTexts.h"
+#include "window/FormTexts.h"
 #include "window/Viewport.h"
 
 namespace quarrow::testing {
@@ -29,13 +32,12 @@ namespace {
 using operations::BoxIcon;
 using quarrow::testing::ReadAll;
 
-const QString kHidden = QStringLiteral("The Message was hidden in the picture successfully !");
-const QString kRetrieved = QStringLiteral("The Message was successfully retrieved from the picture !");
-const QString kLoadError =
-    QStringLiteral("Sorry ! There was an error in loading the picture.\r\nCheck again that it is a valid picture file !"
-                   "\r\nReason : ");
-const QString kNoMessage = QStringLiteral(
-    "Sorry ! No Hidden message was found in the picture..\r\nOr maybe u have entered an incorrect password !");
+QString Hidden() { return texts::NoticePrompt(operations::Notice::Hidden); }
+QString Retrieved() { return texts::NoticePrompt(operations::Notice::Retrieved); }
+QString NoMessage() { return texts::NoticePrompt(operations::Notice::NoHiddenMessage); }
+QString Saved(const QString& path) { return QString::fromStdString(pictures::SavedText(path)); }
+// The save dialog's types, as QFileDialog takes them.
+QString SaveFilters() { return window::SaveDialogFilter() + QStringLiteral(";;") + window::SavePngDialogFilter(); }
 
 // Typed with a no-break space, the euro sign, an accented letter and line
 // breaks (one of them doubled); as the document keeps it, each break is a
@@ -51,12 +53,12 @@ TEST(Form1HideUnhide, RealBoxesReadBackExactlyWhatWasTyped) {
   t.Type("txtPassword", QStringLiteral(" key "));
   t.Type("txtMessage", kTyped);
   ASSERT_EQ(RawMessage(t.form()), kKept);
-  EXPECT_EQ(t.Find<QLabel>("lblTextLength")->text(), "Text Length : 13");
+  EXPECT_EQ(t.Find<QLabel>("lblTextLength")->text(), window::LengthText(13));
 
   t.ClickStrip(0);
   ASSERT_TRUE(closer.WaitFor(1));
-  EXPECT_EQ(closer.Seen()[0].text, kHidden);
-  EXPECT_EQ(closer.Seen()[0].title, "Quarrow !");
+  EXPECT_EQ(closer.Seen()[0].text, Hidden());
+  EXPECT_EQ(closer.Seen()[0].title, window::ProductTitle());
   EXPECT_EQ(closer.Seen()[0].icon, QMessageBox::Information);
   EXPECT_NE(t.form().Viewport().Image(), cover);
   EXPECT_EQ(t.form().Progress().value, 0);
@@ -66,9 +68,9 @@ TEST(Form1HideUnhide, RealBoxesReadBackExactlyWhatWasTyped) {
   t.Type("txtPassword", QStringLiteral(" key "));
   t.ClickStrip(1);
   ASSERT_TRUE(closer.WaitFor(2));
-  EXPECT_EQ(closer.Seen()[1].text, kRetrieved);
+  EXPECT_EQ(closer.Seen()[1].text, Retrieved());
   EXPECT_EQ(RawMessage(t.form()), kKept);
-  EXPECT_EQ(t.Find<QLabel>("lblTextLength")->text(), "Text Length : 13");
+  EXPECT_EQ(t.Find<QLabel>("lblTextLength")->text(), window::LengthText(13));
   EXPECT_EQ(closer.Seen().size(), 2u);
 }
 
@@ -92,12 +94,12 @@ TEST_F(Form1Files, LoadShowsThePictureAndItsCapacity) {
   record->open_answers = {WriteBmp("wide.bmp", NoiseImage(640, 480, 7))};
   t.ClickStrip(2);
   ASSERT_EQ(record->opened.size(), 1u);
-  EXPECT_EQ(record->opened[0].title, "Select A Picture !");
-  EXPECT_EQ(record->opened[0].filter, "Pictures (*)");
+  EXPECT_EQ(record->opened[0].title, window::OpenDialogTitle());
+  EXPECT_EQ(record->opened[0].filter, window::OpenDialogFilter());
   EXPECT_TRUE(record->boxes.empty());
   EXPECT_TRUE(t.form().Viewport().HasPicture());
   EXPECT_EQ(t.form().Viewport().Image(), NoiseImage(640, 480, 7));
-  EXPECT_EQ(t.Find<QLabel>("lblTotalChar")->text(), "This picture can contain upto 102378 characters.");
+  EXPECT_EQ(t.Find<QLabel>("lblTotalChar")->text(), window::CapacityText(102378));
 }
 
 TEST_F(Form1Files, ACancelledOpenChangesNothing) {
@@ -130,14 +132,14 @@ TEST_F(Form1Files, ALoadErrorKeepsThePreviousPictureBarsAndLabel) {
   const bool h_visible = viewport.HorizontalBar()->isVisible();
   const int h_max = viewport.HorizontalBar()->maximum();
   const int v_max = viewport.VerticalBar()->maximum();
-  const QString reasons[] = {QStringLiteral("Unable to read image data."), QStringLiteral("No such file or directory."),
-                             QStringLiteral("Is a directory.")};
+  const QString refused[] = {Shown(RefusedByDecoder("Unable to read image data")), Shown(RefusedBySystem(ENOENT)),
+                             Shown(RefusedBySystem(EISDIR))};
   for (int attempt = 1; attempt <= 3; ++attempt) {
     SCOPED_TRACE(attempt);
     t.ClickStrip(2);
     ASSERT_EQ(record->boxes.size(), static_cast<std::size_t>(attempt));
-    EXPECT_EQ(record->boxes.back().prompt, kLoadError + reasons[attempt - 1]);
-    EXPECT_EQ(record->boxes.back().title, "Error !");
+    EXPECT_EQ(record->boxes.back().prompt, refused[attempt - 1]);
+    EXPECT_EQ(record->boxes.back().title, window::ErrorTitle());
     EXPECT_EQ(record->boxes.back().icon, BoxIcon::Critical);
     EXPECT_EQ(viewport.Image(), shown);
     EXPECT_EQ(t.Find<QLabel>("lblTotalChar")->text(), label);
@@ -154,8 +156,8 @@ TEST_F(Form1Files, ACancelledOrBlankSaveWritesNothing) {
   t.ClickStrip(3);
   t.ClickStrip(3);
   ASSERT_EQ(record->saved.size(), 2u);
-  EXPECT_EQ(record->saved[0].title, "Save the Picture As :");
-  EXPECT_EQ(record->saved[0].filter, "Pictures (*.bmp);;PNG pictures (*.png)");
+  EXPECT_EQ(record->saved[0].title, window::SaveDialogTitle());
+  EXPECT_EQ(record->saved[0].filter, SaveFilters());
   EXPECT_TRUE(record->boxes.empty());
   EXPECT_TRUE(Files().isEmpty());
 }
@@ -168,8 +170,8 @@ TEST_F(Form1Files, ASaveThatCannotBeWrittenIsReported) {
   ASSERT_EQ(record->boxes.size(), 1u);
   // With the system's own words for the cause.
   EXPECT_EQ(record->boxes[0].prompt,
-            "Sorry ! There was an error in saving the picture.\r\nReason : " + QString::fromLocal8Bit(std::strerror(ENOENT)) + ".");
-  EXPECT_EQ(record->boxes[0].title, "Error !");
+            QString::fromStdString(pictures::SaveErrorText({pictures::SaveError::CannotWrite, ENOENT})));
+  EXPECT_EQ(record->boxes[0].title, window::ErrorTitle());
   EXPECT_EQ(record->boxes[0].icon, BoxIcon::Critical);
 }
 
@@ -181,10 +183,10 @@ TEST_F(Form1Files, HideWithoutAPictureStartsLoadPictureAndHidesNothing) {
   t.Type("txtMessage", QStringLiteral("hello"));
   t.ClickStrip(0);
   ASSERT_EQ(record->boxes.size(), 1u);
-  EXPECT_EQ(record->boxes[0].prompt, "Please select a picture first !");
+  EXPECT_EQ(record->boxes[0].prompt, texts::NoticePrompt(operations::Notice::NoPicture));
   ASSERT_EQ(record->opened.size(), 1u);
   EXPECT_EQ(t.form().Viewport().Image(), NoiseImage(120, 90, 7));
-  EXPECT_EQ(t.Find<QLabel>("lblTotalChar")->text(), "This picture can contain upto 3578 characters.");
+  EXPECT_EQ(t.Find<QLabel>("lblTotalChar")->text(), window::CapacityText(3578));
 }
 
 TEST_F(Form1Files, LoadHideSaveLoadUnhideGivesTheSameMessage) {
@@ -201,9 +203,9 @@ TEST_F(Form1Files, LoadHideSaveLoadUnhideGivesTheSameMessage) {
   record->save_answers = {Path("secret")};
   t.ClickStrip(3);
   ASSERT_EQ(record->boxes.size(), 2u);
-  EXPECT_EQ(record->boxes[0].prompt, kHidden);
-  EXPECT_EQ(record->boxes[1].prompt, "The picture has been saved successfully to " + Path("secret.bmp") + " .");
-  EXPECT_EQ(record->boxes[1].title, "Quarrow !");
+  EXPECT_EQ(record->boxes[0].prompt, Hidden());
+  EXPECT_EQ(record->boxes[1].prompt, Saved(Path("secret.bmp")));
+  EXPECT_EQ(record->boxes[1].title, window::ProductTitle());
   EXPECT_EQ(record->boxes[1].icon, BoxIcon::Information);
 
   record->open_answers = {Path("secret.bmp"), Path("secret.bmp")};
@@ -212,7 +214,7 @@ TEST_F(Form1Files, LoadHideSaveLoadUnhideGivesTheSameMessage) {
   t.Type("txtPassword", QStringLiteral("key"));
   t.ClickStrip(1);
   ASSERT_EQ(record->boxes.size(), 3u);
-  EXPECT_EQ(record->boxes[2].prompt, kRetrieved);
+  EXPECT_EQ(record->boxes[2].prompt, Retrieved());
   EXPECT_EQ(RawMessage(t.form()), kKept);
 
   t.ClickStrip(2);
@@ -220,8 +222,8 @@ TEST_F(Form1Files, LoadHideSaveLoadUnhideGivesTheSameMessage) {
   t.Type("txtPassword", QStringLiteral("wrong"));
   t.ClickStrip(1);
   ASSERT_EQ(record->boxes.size(), 4u);
-  EXPECT_EQ(record->boxes[3].prompt, kNoMessage);
-  EXPECT_EQ(record->boxes[3].title, "Quarrow !");
+  EXPECT_EQ(record->boxes[3].prompt, NoMessage());
+  EXPECT_EQ(record->boxes[3].title, window::ProductTitle());
   EXPECT_TRUE(RawMessage(t.form()).isEmpty());
   EXPECT_EQ(closer.Seen().size(), 4u);
 }
@@ -239,8 +241,8 @@ TEST_F(Form1Files, APngSaveReadsBackExactlyAndCarriesTheMessage) {
   t.ClickStrip(3);
   t.ClickStrip(3);
   ASSERT_EQ(record->boxes.size(), 3u);
-  EXPECT_EQ(record->boxes[1].prompt, "The picture has been saved successfully to " + Path("secret.png") + " .");
-  EXPECT_EQ(record->boxes[2].prompt, "The picture has been saved successfully to " + Path("kept.PNG") + " .");
+  EXPECT_EQ(record->boxes[1].prompt, Saved(Path("secret.png")));
+  EXPECT_EQ(record->boxes[2].prompt, Saved(Path("kept.PNG")));
   EXPECT_EQ(Files(), QStringList({"kept.PNG", "secret.png"}));
 
   // Read by Qt's own reader, every channel as the surface held it.
@@ -259,7 +261,7 @@ TEST_F(Form1Files, APngSaveReadsBackExactlyAndCarriesTheMessage) {
   t.Type("txtPassword", QStringLiteral("key"));
   t.ClickStrip(1);
   ASSERT_EQ(record->boxes.size(), 4u);
-  EXPECT_EQ(record->boxes[3].prompt, kRetrieved);
+  EXPECT_EQ(record->boxes[3].prompt, Retrieved());
   EXPECT_EQ(RawMessage(t.form()), kKept);
 }
 
@@ -302,10 +304,10 @@ TEST_F(Form1Files, TheRealFileDialogsOpenAtTheirLastFolderAndName) {
   t.ClickStrip(3);
   t.ClickStrip(3);  // cancelled: nothing written again
   ASSERT_EQ(next, 4u);
-  EXPECT_EQ(script[0].title, "Select A Picture !");
+  EXPECT_EQ(script[0].title, window::OpenDialogTitle());
   EXPECT_EQ(script[1].shown_name, "cover.bmp");
   EXPECT_EQ(script[1].shown_folder, QDir(dir_.path()).absolutePath());
-  EXPECT_EQ(script[2].title, "Save the Picture As :");
+  EXPECT_EQ(script[2].title, window::SaveDialogTitle());
   EXPECT_EQ(script[3].shown_name, "copy");
   EXPECT_EQ(script[3].shown_folder, QDir(dir_.path()).absolutePath());
   QImage saved;
@@ -316,7 +318,7 @@ TEST_F(Form1Files, TheRealFileDialogsOpenAtTheirLastFolderAndName) {
   for (const SeenBox& seen : closer.Seen()) {
     if (seen.className == "QMessageBox") texts.push_back(seen.text);
   }
-  EXPECT_EQ(texts, std::vector<QString>{"The picture has been saved successfully to " + Path("copy.bmp") + " ."});
+  EXPECT_EQ(texts, std::vector<QString>{Saved(Path("copy.bmp"))});
 }
 
 // The real save dialog asks before it replaces the file it will write:
@@ -360,7 +362,7 @@ TEST_F(Form1Files, TheRealSaveDialogAsksAboutTheNameItWillWrite) {
     filter_shown_last = dialog->selectedNameFilter();
     if (step.kind == Step::Cancel) return dialog->reject();
     ASSERT_TRUE(step.kind == Step::Type || step.kind == Step::TypePng);
-    if (step.kind == Step::TypePng) dialog->selectNameFilter(QStringLiteral("PNG pictures (*.png)"));
+    if (step.kind == Step::TypePng) dialog->selectNameFilter(window::SavePngDialogFilter());
     dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(step.name);
     accepting = true;
     QMetaObject::invokeMethod(
@@ -391,13 +393,12 @@ TEST_F(Form1Files, TheRealSaveDialogAsksAboutTheNameItWillWrite) {
   t.ClickStrip(3);  // opens with PNG chosen; cancelled
   ASSERT_EQ(next, 7u);
   EXPECT_EQ(questions.size(), 2u);
-  EXPECT_EQ(filter_shown_last, "PNG pictures (*.png)");
+  EXPECT_EQ(filter_shown_last, window::SavePngDialogFilter());
   EXPECT_EQ(Files(), QStringList({"copy.png", "photo.bmp"}));
   QImageReader reader(Path("copy.png"));
   EXPECT_EQ(reader.format(), "png");
   EXPECT_EQ(reader.read().convertToFormat(QImage::Format_RGB32), NoiseImage(33, 22, 7));
-  EXPECT_EQ(told, std::vector<QString>({"The picture has been saved successfully to " + Path("photo.bmp") + " .",
-                                        "The picture has been saved successfully to " + Path("copy.png") + " ."}));
+  EXPECT_EQ(told, std::vector<QString>({Saved(Path("photo.bmp")), Saved(Path("copy.png"))}));
 }
 
 }  // namespace

@@ -17,7 +17,9 @@
 #include "codec/Frame.h"
 #include "codec/PasswordShift.h"
 #include "operations/Notices.h"
+#include "pictures/PictureFiles.h"
 #include "seal/Seal.h"
+#include "window/FormTexts.h"
 #include "window/Viewport.h"
 
 namespace quarrow::testing {
@@ -61,12 +63,12 @@ TEST(Form1Seal, OffAtStartNamedAndReachedByKeyboard) {
   ASSERT_NE(box, nullptr);
   EXPECT_TRUE(box->isVisible());
   EXPECT_FALSE(box->isChecked());
-  EXPECT_EQ(box->text(), "&Seal the message");
-  EXPECT_EQ(box->accessibleName(), "Seal the message");
+  EXPECT_EQ(box->text(), window::SealControlText());
+  EXPECT_EQ(box->accessibleName(), window::SealControlName());
   QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
   ASSERT_NE(accessible, nullptr);
   EXPECT_EQ(accessible->role(), QAccessible::CheckBox);
-  EXPECT_EQ(accessible->text(QAccessible::Name), "Seal the message");
+  EXPECT_EQ(accessible->text(QAccessible::Name), window::SealControlName());
   EXPECT_FALSE(accessible->state().checked);
 
   // Tab from the password box, then Space, as a keyboard user would.
@@ -92,16 +94,16 @@ TEST(Form1Seal, CapacityLabelCountsTheSealWhileItIsOn) {
   auto* capacity = t.Find<QLabel>("lblTotalChar");
   QTest::mouseClick(box, Qt::LeftButton);  // before any picture: the label stays
   EXPECT_TRUE(box->isChecked());
-  EXPECT_EQ(capacity->text(), "No Picture is selected !");
+  EXPECT_EQ(capacity->text(), window::NoPictureText());
 
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString cover = QDir(dir.path()).filePath("cover.bmp");
   ASSERT_TRUE(NoiseImage(120, 90, 7).save(cover, "BMP"));
   ASSERT_TRUE(t.form().LoadPictureFile(cover));
-  EXPECT_EQ(capacity->text(), "This picture can contain upto 3504 characters.");  // 3578 less 74
+  EXPECT_EQ(capacity->text(), window::CapacityText(3504));  // 3578 less 74
   QTest::mouseClick(box, Qt::LeftButton);
-  EXPECT_EQ(capacity->text(), "This picture can contain upto 3578 characters.");
+  EXPECT_EQ(capacity->text(), window::CapacityText(3578));
 }
 
 TEST(Form1Seal, SealedMessageHiddenSavedLoadedAndOpened) {
@@ -121,7 +123,8 @@ TEST(Form1Seal, SealedMessageHiddenSavedLoadedAndOpened) {
   ASSERT_EQ(RawMessage(t.form()), QStringLiteral("Привет 👋\u2029Γειά"));
   t.ClickStrip(0);
   ASSERT_EQ(record->boxes.size(), 1u);
-  EXPECT_TRUE(record->boxes[0].prompt.startsWith("Sorry ! These characters cannot be used : "));
+  // The refusal, its list aside.
+  EXPECT_TRUE(record->boxes[0].prompt.startsWith(Text(Notice::Unrepresentable)));
 
   QTest::mouseClick(t.Find<QCheckBox>("chkSeal"), Qt::LeftButton);
   t.ClickStrip(0);
@@ -138,7 +141,7 @@ TEST(Form1Seal, SealedMessageHiddenSavedLoadedAndOpened) {
   t.Type("txtPassword", QStringLiteral("key"));
   t.ClickStrip(1);
   ASSERT_EQ(record->boxes.size(), 4u);
-  EXPECT_EQ(record->boxes[2].prompt, "The picture has been saved successfully to " + path("sealed.bmp") + " .");
+  EXPECT_EQ(record->boxes[2].prompt, QString::fromStdString(pictures::SavedText(path("sealed.bmp"))));
   EXPECT_EQ(record->boxes[3].prompt, Text(Notice::Retrieved));
   EXPECT_EQ(RawMessage(t.form()), QStringLiteral("Привет 👋\u2029Γειά"));
 
@@ -156,8 +159,8 @@ TEST(Form1Seal, SealedMessageHiddenSavedLoadedAndOpened) {
   t.Type("txtPassword", other);
   t.ClickStrip(1);
   ASSERT_EQ(record->boxes.size(), 5u);
-  EXPECT_EQ(record->boxes[4].prompt, "Sorry ! This message is sealed, and this password does not open it.");
-  EXPECT_EQ(record->boxes[4].title, "Quarrow !");
+  EXPECT_EQ(record->boxes[4].prompt, Text(Notice::SealNotOpened));
+  EXPECT_EQ(record->boxes[4].title, window::ProductTitle());
   EXPECT_EQ(record->boxes[4].icon, operations::BoxIcon::Information);
   EXPECT_TRUE(RawMessage(t.form()).isEmpty());
 }

@@ -21,6 +21,8 @@
 #include "FormTestSupport.h"
 #include "ModalCloser.h"
 #include "PictureFixtures.h"
+#include "texts/NoticeTexts.h"
+#include "window/FormTexts.h"
 #include "window/MessageEditor.h"
 #include "window/Viewport.h"
 
@@ -29,10 +31,7 @@ namespace {
 
 using window::UnsavedAnswer;
 
-const QString kQuestion =
-    QStringLiteral("The picture holds a hidden message that has not been saved. Save it first ?");
-const QString kFarewell = QStringLiteral("Thanks for using \"QUARROW !\"\r\nSend me your feedbacks about this software.");
-const QString kHidden = QStringLiteral("The Message was hidden in the picture successfully !");
+QString Hidden() { return texts::NoticePrompt(operations::Notice::Hidden); }
 
 class Form1Unsaved : public ::testing::Test {
  protected:
@@ -50,7 +49,7 @@ class Form1Unsaved : public ::testing::Test {
     record_->boxes.clear();
     t_->ClickStrip(0);
     ASSERT_EQ(record_->boxes.size(), 1u);
-    ASSERT_EQ(record_->boxes[0].prompt, kHidden);
+    ASSERT_EQ(record_->boxes[0].prompt, Hidden());
     ASSERT_TRUE(t_->form().HoldsUnsavedMessage());
     record_->boxes.clear();
   }
@@ -87,8 +86,8 @@ TEST_P(Form1UnsavedQuestion, AsksAndGoesOnOnlyWhenTheWorkIsSavedOrDiscarded) {
     case Leave::LoadPicture: t().ClickStrip(2); break;
   }
   ASSERT_EQ(record_->questions.size(), 1u);
-  EXPECT_EQ(record_->questions[0].prompt, kQuestion);
-  EXPECT_EQ(record_->questions[0].title, "Quarrow !");
+  EXPECT_EQ(record_->questions[0].prompt, window::UnsavedPictureText());
+  EXPECT_EQ(record_->questions[0].title, window::ProductTitle());
   EXPECT_EQ(record_->saved.size(), c.answer == UnsavedAnswer::Save ? 1u : 0u);
   EXPECT_EQ(QFileInfo::exists(Path("kept.bmp")), c.save_succeeds);
   if (c.save_succeeds) {
@@ -99,7 +98,7 @@ TEST_P(Form1UnsavedQuestion, AsksAndGoesOnOnlyWhenTheWorkIsSavedOrDiscarded) {
   if (leaving) {
     EXPECT_EQ(t().ends(), c.goes_on ? 1 : 0);
     EXPECT_EQ(t().form().isVisible(), !c.goes_on);
-    EXPECT_EQ(!record_->boxes.empty() && record_->boxes.back().prompt == kFarewell, c.goes_on);
+    EXPECT_EQ(!record_->boxes.empty() && record_->boxes.back().prompt == window::FarewellText(), c.goes_on);
   } else {
     EXPECT_EQ(record_->opened.size(), c.goes_on ? 1u : 0u);
     EXPECT_EQ(t().ends(), 0);
@@ -136,7 +135,7 @@ TEST_F(Form1Unsaved, ASaveThatFailsGoesNoFurther) {
   record_->save_answers = {Path("no-such-folder/kept.bmp")};
   t().ClickStrip(5);
   ASSERT_EQ(record_->boxes.size(), 1u);
-  EXPECT_EQ(record_->boxes[0].title, "Error !");
+  EXPECT_EQ(record_->boxes[0].title, window::ErrorTitle());
   EXPECT_EQ(t().ends(), 0);
   EXPECT_TRUE(t().form().HoldsUnsavedMessage());
 }
@@ -168,7 +167,7 @@ TEST_F(Form1Unsaved, NothingIsAskedWithoutUnsavedWork) {
   t().ClickStrip(5);
   EXPECT_EQ(record_->questions.size(), 1u);
   ASSERT_EQ(record_->boxes.size(), 1u);
-  EXPECT_EQ(record_->boxes[0].prompt, kFarewell);
+  EXPECT_EQ(record_->boxes[0].prompt, window::FarewellText());
   EXPECT_EQ(t().ends(), 1);
 }
 
@@ -209,11 +208,13 @@ TEST_F(Form1Unsaved, TheRealQuestionHasItsButtonsIconAndTitle) {
   record_->unsaved_answers = {UnsavedAnswer::Cancel};
   t().ClickStrip(5);
   ASSERT_EQ(closer.Seen().size(), 1u);
-  EXPECT_EQ(closer.Seen()[0].text, kQuestion);
-  EXPECT_EQ(title, "Quarrow !");
+  EXPECT_EQ(closer.Seen()[0].text, window::UnsavedPictureText());
+  EXPECT_EQ(title, window::ProductTitle());
   EXPECT_EQ(icon, QMessageBox::Question);
   buttons.sort();
-  EXPECT_EQ(buttons, QStringList({"Cancel", "Discard", "Save"}));
+  QStringList expected_buttons = {window::CancelButtonText(), window::DiscardButtonText(), window::SaveButtonText()};
+  expected_buttons.sort();
+  EXPECT_EQ(buttons, expected_buttons);
   EXPECT_EQ(t().ends(), 0);
 }
 
@@ -274,20 +275,20 @@ TEST(Form1WholeCount, TheLengthLabelShowsEveryDigitWithinTheFreeSpace) {
     return text;
   };
   struct Case {
-    const char* expected;
+    std::int64_t length;
     QString text;
   };
   const Case cases[] = {
-      {"Text Length : 5", QStringLiteral("ab\nc")},
-      {"Text Length : 999999", QString(999999, u'b')},
-      {"Text Length : 1000000", lines(1000)},
-      {"Text Length : 10000000", lines(10000)},
-      {"Text Length : 0", QString()},
+      {5, QStringLiteral("ab\nc")},
+      {999999, QString(999999, u'b')},
+      {1000000, lines(1000)},
+      {10000000, lines(10000)},
+      {0, QString()},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.expected);
+    SCOPED_TRACE(c.length);
     message->setPlainText(c.text);
-    EXPECT_EQ(label->text(), c.expected);
+    EXPECT_EQ(label->text(), window::LengthText(c.length));
     EXPECT_TRUE(ShowsWhole(label));
     // Within the free space: left of the message box, above Clear Fields.
     EXPECT_EQ(label->geometry().topLeft(), QPoint(24, 432));
@@ -303,8 +304,8 @@ TEST(Form1WholeCount, TheLargestCapacityFits) {
   FormUnderTest t;
   auto* label = t.Find<QLabel>("lblTextLength");
   const QFontMetrics metrics(label->font());
-  EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("Text Length : 89478463")),
-            metrics.horizontalAdvance(QStringLiteral("Text Length : 10000000")));
+  EXPECT_EQ(metrics.horizontalAdvance(window::LengthText(89478463)),
+            metrics.horizontalAdvance(window::LengthText(10000000)));
 }
 
 }  // namespace

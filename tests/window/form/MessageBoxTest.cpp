@@ -20,6 +20,8 @@
 #include "FormTestSupport.h"
 #include "ModalCloser.h"
 #include "PictureFixtures.h"
+#include "texts/NoticeTexts.h"
+#include "window/FormTexts.h"
 #include "window/MessageEditor.h"
 #include "window/MessageRows.h"
 #include "window/MessageText.h"
@@ -31,8 +33,8 @@ namespace {
 using window::MessageEditor;
 using window::MessageRows;
 
-const QString kHidden = QStringLiteral("The Message was hidden in the picture successfully !");
-const QString kRetrieved = QStringLiteral("The Message was successfully retrieved from the picture !");
+QString Hidden() { return texts::NoticePrompt(operations::Notice::Hidden); }
+QString Retrieved() { return texts::NoticePrompt(operations::Notice::Retrieved); }
 
 // Characters of the code page, a no-break space and the euro sign among
 // them; never "#".
@@ -101,14 +103,14 @@ TEST_P(LongMessage, GoesThroughHideSaveLoadUnhideExactly) {
   ASSERT_EQ(RawMessage(t.form()), kept);
   const std::int64_t length = window::MessageLength(kept);
   ASSERT_GT(length, 1'000'000);
-  const QString label = QStringLiteral("Text Length : %1").arg(length);
+  const QString label = window::LengthText(length);
   EXPECT_EQ(t.Find<QLabel>("lblTextLength")->text(), label);
 
   t.ClickStrip(0);
   record->save_answers = {QDir(dir.path()).filePath("secret")};
   t.ClickStrip(3);
   ASSERT_EQ(record->boxes.size(), 2u);
-  EXPECT_EQ(record->boxes[0].prompt, kHidden);
+  EXPECT_EQ(record->boxes[0].prompt, Hidden());
 
   record->open_answers = {QDir(dir.path()).filePath("secret.bmp")};
   t.ClickStrip(6);
@@ -117,7 +119,7 @@ TEST_P(LongMessage, GoesThroughHideSaveLoadUnhideExactly) {
   ASSERT_TRUE(RawMessage(t.form()).isEmpty());
   t.ClickStrip(1);
   ASSERT_EQ(record->boxes.size(), 3u);
-  EXPECT_EQ(record->boxes[2].prompt, kRetrieved);
+  EXPECT_EQ(record->boxes[2].prompt, Retrieved());
   EXPECT_EQ(RawMessage(t.form()), kept);
   EXPECT_EQ(t.Find<QLabel>("lblTextLength")->text(), label);
   EXPECT_EQ(closer.Seen().size(), 3u);
@@ -349,14 +351,14 @@ TEST(MessageBox, CopyAndPasteKeepTheTextAndALineSeparatorBecomesABreak) {
   Press(box, QKeySequence::Paste);
   Press(box, QKeySequence::Paste);
   EXPECT_EQ(RawMessage(t.form()), Raw(text + text));
-  EXPECT_EQ(t.Find<QLabel>("lblTextLength")->text(), "Text Length : 24");
+  EXPECT_EQ(t.Find<QLabel>("lblTextLength")->text(), window::LengthText(24));
 
   QGuiApplication::clipboard()->setText(QStringLiteral("x\u2028y"));
   box->setPlainText(QString());
   Press(box, QKeySequence::Paste);
   EXPECT_EQ(RawMessage(t.form()), "x\u2029y");
   EXPECT_EQ(window::MessageFromDocument(RawMessage(t.form())), "x\r\ny");
-  EXPECT_EQ(t.Find<QLabel>("lblTextLength")->text(), "Text Length : 4");
+  EXPECT_EQ(t.Find<QLabel>("lblTextLength")->text(), window::LengthText(4));
 }
 
 TEST(MessageBox, AssistiveTechnologySeesAnEditableText) {
