@@ -200,7 +200,7 @@ TEST_F(CliBmpPath, TheWindowReadsWhatTheCliHidesAndTheOtherWayRound) {
     record->save_answers = {Path("by window")};
     t.ClickStrip(3);
     ASSERT_EQ(record->boxes.size(), 3u);
-    EXPECT_EQ(record->boxes[2].prompt, "The picture has been saved successfully to " + Path("by window.bmp") + " .");
+    EXPECT_EQ(record->boxes[2].prompt, QString::fromStdString(pictures::SavedText(Path("by window.bmp"))));
     const Result found = RunCli({"unhide", Path("by window.bmp"), "--password-file", password, "--lf"});
     EXPECT_EQ(found.status, 0) << found.err.toStdString();
     EXPECT_EQ(found.out, "from the window\nline two");

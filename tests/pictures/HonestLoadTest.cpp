@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "HandMadePictures.h"
+#include "LoadErrorTexts.h"
 #include "PictureFixtures.h"
 #include "pictures/PictureFiles.h"
 
@@ -239,7 +240,8 @@ TEST_F(HonestLoadTest, JpegOfMoreScansThanTheCapIsRefusedBeforeDecoding) {
     EXPECT_TRUE(refused.image.isNull());
   }
   WriteBytes(Path("scans.jpg"), quarrow::testing::ProgressiveJpeg(1024, 1024, 2000, true));
-  EXPECT_EQ(ReasonOf(LoadPicture(Path("scans.jpg"))), "The JPEG has 2000 scans, more than the 100 that are decoded.");
+  EXPECT_EQ(LoadErrorText(LoadPicture(Path("scans.jpg"))),
+            quarrow::testing::RefusedText(quarrow::testing::Cause(LoadCause::Kind::TooManyScans, 0, 2000)));
 }
 
 // --- every depth and layout loads with its pixels --------------------------
@@ -383,7 +385,7 @@ TEST_F(HonestLoadTest, SvgIsNeverLoadedSoItsReferencesAreNeverFollowed) {
     EXPECT_EQ(loaded.error, LoadError::Undecodable);
     EXPECT_TRUE(loaded.image.isNull()) << "the SVG was drawn";
     EXPECT_EQ(loaded.cause.kind, LoadCause::Kind::VectorPicture);
-    EXPECT_EQ(ReasonOf(loaded), "SVG pictures are not loaded, as they can pull in other files.");
+    EXPECT_EQ(LoadErrorText(loaded), quarrow::testing::RefusedText(LoadCause::Kind::VectorPicture));
   }
 }
 
@@ -465,8 +467,7 @@ TEST_F(HonestLoadTest, DeepTiffAboveWhatItsDecoderCanHoldIsTooLarge) {
   WriteBytes(Path("deep.tif"), Tiff(12000, 12000, 16, 3, 16, false));
   const LoadedPicture refused = LoadPicture(Path("deep.tif"));
   EXPECT_EQ(refused.error, LoadError::TooLarge);
-  EXPECT_EQ(LoadErrorText(refused),
-            "Sorry ! There was an error in loading the picture.\r\nThe picture is too large (12000 x 12000 pixels).");
+  EXPECT_EQ(LoadErrorText(refused), quarrow::testing::TooLargeText(12000, 12000));
 
   WriteBytes(Path("small.tif"), Tiff(40, 30, 16, 3, 40 * 30 * 6, false));
   const LoadedPicture small = LoadPicture(Path("small.tif"));

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "HandMadePictures.h"
+#include "LoadErrorTexts.h"
 #include "PictureFixtures.h"
 #include "pictures/PictureFiles.h"
 
@@ -91,10 +92,14 @@ HelperRun LoadAsUser(uid_t user, int threads, int spare_mib, const QStringList& 
   return run;
 }
 
-std::string LoadErrorLine(const std::string& reason) {
-  return "Sorry ! There was an error in loading the picture. | Check again that it is a valid picture file ! | "
-         "Reason : " +
-         reason + ".";
+// The load error of a file the system refused with errno value code, as the
+// load helper prints it: each line break as " | ".
+std::string LoadErrorLine(int code) {
+  std::string text = quarrow::testing::RefusedBySystem(code);
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+    text.replace(at, 2, " | ");
+  }
+  return text;
 }
 
 QByteArray Encode(const QImage& image, const char* format) {
@@ -193,8 +198,8 @@ TEST_F(LoadFaultsTest, TheCausesAUserMeetsAreNamed) {
   ASSERT_TRUE(run.finished);
   ASSERT_EQ(run.lines.size(), 3u);
   EXPECT_EQ(run.lines[0], "loaded 16 x 16");
-  EXPECT_EQ(run.lines[1], LoadErrorLine("Permission denied"));
-  EXPECT_EQ(run.lines[2], LoadErrorLine("Permission denied"));
+  EXPECT_EQ(run.lines[1], LoadErrorLine(EACCES));
+  EXPECT_EQ(run.lines[2], LoadErrorLine(EACCES));
   ::chmod(QFile::encodeName(Path("closed")).constData(), 0755);
 }
 
@@ -209,8 +214,8 @@ TEST_F(LoadFaultsTest, MemoryThatRunsOutIsNamed) {
   const HelperRun run = LoadAsUser(User(), 0, 96, {Path("big.png"), Path("big.jpg")});
   ASSERT_TRUE(run.finished);
   ASSERT_EQ(run.lines.size(), 2u);
-  EXPECT_EQ(run.lines[0], LoadErrorLine("Cannot allocate memory"));
-  EXPECT_EQ(run.lines[1], LoadErrorLine("Cannot allocate memory"));
+  EXPECT_EQ(run.lines[0], LoadErrorLine(ENOMEM));
+  EXPECT_EQ(run.lines[1], LoadErrorLine(ENOMEM));
 }
 
 // Answers the permission events of reads of one file, and on the n-th read
