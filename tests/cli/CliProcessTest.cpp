@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -33,8 +34,8 @@
 #include <vector>
 
 #include "FakeServices.h"
-#include "PictureFixtures.h"
 #include "LoadErrorTexts.h"
+#include "PictureFixtures.h"
 #include "cli/Text.h"
 #include "codec/Carrier.h"
 #include "codec/PasswordShift.h"
@@ -157,6 +158,26 @@ std::string NoticeLine(Notice n, const operations::NoticeDetail& d = {}) {
 }
 std::string Str(const QByteArray& bytes) { return bytes.toStdString(); }
 
+// The command line's own texts in English, spelt here once; the tests below
+// compare against these. Its other texts are the notices' and the picture
+// files', compared against their text functions.
+constexpr const char* kPasswordPrompt = "Password: ";
+std::string UsageLine(const std::string& error) { return Line(error + " (see quarrow-cli --help)"); }
+// A message that is refused by its size before it is read whole.
+std::string AtLeastLine(std::int64_t excess) {
+  return Line("Sorry ! The message is at least " + std::to_string(excess) +
+              " characters longer than the picture can hold !");
+}
+// A message or password file that cannot be opened or read (shown: its name
+// as the terminal shows it), with the system's reason.
+std::string CannotOpenLine(const std::string& shown, const char* what, int code) {
+  return Line("cannot open '" + shown + "' to read the " + what + ".\r\nReason : " + std::strerror(code) + ".");
+}
+std::string CannotReadLine(const std::string& shown, const char* what, int code) {
+  return Line("cannot read the " + std::string(what) + " from '" + shown + "'.\r\nReason : " + std::strerror(code) +
+              ".");
+}
+
 // The kit's window services over a picture in memory, for the test's own
 // Hide and UnHide runs through the operations.
 std::unique_ptr<fakes::FakeServices> ServicesOver(QImage& image, std::string password, std::string message) {
@@ -241,7 +262,7 @@ TEST_F(CliProcess, SpeaksTheLanguageOfTheLocale) {
        "quarrow-cli: Veuillez d'abord remplir tous les champs !\n",
        "quarrow-cli: Désolé ! Une erreur s'est produite au chargement de l'image. "
        "Vérifiez qu'il s'agit bien d'un fichier image valide ! Raison : Format d'image non supporté.\n"},
-      {"C.UTF-8", "quarrow-cli: unknown command (see quarrow-cli --help)\n",
+      {"C.UTF-8", UsageLine("unknown command"),
        NoticeLine(Notice::FieldsBlank),
        Line(testing::RefusedByDecoder("Unsupported image format"))},
   };
@@ -545,7 +566,7 @@ TEST_F(CliProcess, CapacitySealedCountsTheSeal) {
   const std::vector<Case> cases = {
       {QByteArray(104, 'x'), 0, ""},
       // Refused by its size before it is read whole.
-      {QByteArray(105, 'x'), 1, Line("Sorry ! The message is at least 1 characters longer than the picture can hold !")},
+      {QByteArray(105, 'x'), 1, AtLeastLine(1)},
       // 100 bytes read, 105 once each LF is the program's CR LF.
       {QByteArray(95, 'x') + QByteArray(5, '\n'), 1,
        NoticeLine(Notice::MessageTooLong, operations::NoticeDetail::WithExcess(1))},
@@ -701,8 +722,8 @@ TEST_F(CliProcess, PasswordAskedOnTheTerminalWithoutEcho) {
   {
     OnTerminal run({"hide", cover.toStdString(), Path("out").toStdString(), "--message-file", message.toStdString()},
                    Path("stdout.txt"));
-    std::string shown = ReadTerminalUntil(run.master(), "Password: ");
-    ASSERT_NE(shown.find("Password: "), std::string::npos) << shown;
+    std::string shown = ReadTerminalUntil(run.master(), kPasswordPrompt);
+    ASSERT_NE(shown.find(kPasswordPrompt), std::string::npos) << shown;
     EXPECT_FALSE(run.EchoOn());
     run.Type(secret + "\n");
     shown = ReadTerminalUntil(run.master(), "saved", shown);
@@ -714,7 +735,7 @@ TEST_F(CliProcess, PasswordAskedOnTheTerminalWithoutEcho) {
   EXPECT_EQ(UnhideThroughWindow(Path("out.bmp"), secret), "typed at a terminal");
   {
     OnTerminal run({"unhide", Path("out.bmp").toStdString()}, Path("stdout.txt"));
-    ASSERT_NE(ReadTerminalUntil(run.master(), "Password: ").find("Password: "), std::string::npos);
+    ASSERT_NE(ReadTerminalUntil(run.master(), kPasswordPrompt).find(kPasswordPrompt), std::string::npos);
     run.Type(secret + "\n");
     const int status = run.Wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -726,7 +747,7 @@ TEST_F(CliProcess, InterruptedPromptGivesTheTerminalBack) {
   const QString cover = WritePicture("cover.bmp", testing::NoiseImage(40, 40, 7));
   for (const int number : {SIGINT, SIGTERM}) {
     OnTerminal run({"unhide", cover.toStdString()}, Path("stdout.txt"));
-    ASSERT_NE(ReadTerminalUntil(run.master(), "Password: ").find("Password: "), std::string::npos);
+    ASSERT_NE(ReadTerminalUntil(run.master(), kPasswordPrompt).find(kPasswordPrompt), std::string::npos);
     ASSERT_FALSE(run.EchoOn());
     run.Signal(number);
     const int status = run.Wait();
@@ -790,11 +811,11 @@ TEST_F(CliProcess, ReadFailuresTellTheirCauseWithTheNameEscaped) {
   };
   const std::vector<Case> cases = {
       {{"hide", cover.toStdString(), folder + "/out", "--message-file", crafted, "--password-file", password},
-       "quarrow-cli: cannot open '" + shown + "' to read the message. Reason : No such file or directory.\n"},
+       CannotOpenLine(shown, "message", ENOENT)},
       {{"unhide", cover.toStdString(), "--password-file", crafted},
-       "quarrow-cli: cannot open '" + shown + "' to read the password. Reason : No such file or directory.\n"},
+       CannotOpenLine(shown, "password", ENOENT)},
       {{"hide", cover.toStdString(), folder + "/out", "--message-file", folder, "--password-file", password},
-       "quarrow-cli: cannot read the message from '" + folder + "'. Reason : Is a directory.\n"},
+       CannotReadLine(folder, "message", EISDIR)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -810,8 +831,6 @@ TEST_F(CliProcess, LargeMessageIsRefusedBySizeFirst) {
   // character fits, so 26,576 bytes are read at most.
   const QString cover = WritePicture("cover.bmp", testing::NoiseImage(200, 100, 7));
   const QString password = PasswordFile();
-  const std::string at_least = "Sorry ! The message is at least ";
-  const std::string longer = " characters longer than the picture can hold !";
 
   const QString sparse = Path("sparse.txt");
   {
@@ -830,9 +849,9 @@ TEST_F(CliProcess, LargeMessageIsRefusedBySizeFirst) {
       {WriteFile("limit.txt", QByteArray(26576, 'x')), NoticeLine(Notice::MessageTooLong, exact)},
       // One more: what was read, 26,577 characters, plus a quarter of what
       // the file's size says is left.
-      {WriteFile("past.txt", QByteArray(26577, 'x')), Line(at_least + "19933" + longer)},
+      {WriteFile("past.txt", QByteArray(26577, 'x')), AtLeastLine(19933)},
       // 1 GiB: 26,577 + (1,073,741,824 - 26,577 - 3) / 4 characters at least.
-      {sparse, Line(at_least + "268448744" + longer)},
+      {sparse, AtLeastLine(268448744)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -867,7 +886,7 @@ TEST_F(CliProcess, LargeMessageIsRefusedBySizeFirst) {
   ::signal(SIGPIPE, previous);
   // 26,577 bytes read: 13,289 "y" and 13,288 LF, which count twice.
   EXPECT_EQ(piped.status, 1);
-  EXPECT_EQ(piped.err, Line(at_least + "33221" + longer));
+  EXPECT_EQ(piped.err, AtLeastLine(33221));
   EXPECT_FALSE(QFileInfo::exists(Path("out.bmp")));
 }
 
@@ -879,8 +898,8 @@ TEST_F(CliProcess, PasswordFromStandardInputOnATerminalIsNotEchoed) {
                 .status,
             0);
   OnTerminal run({"unhide", Path("out.bmp").toStdString(), "--password-file", "-"}, Path("stdout.txt"));
-  std::string shown = ReadTerminalUntil(run.master(), "Password: ");
-  ASSERT_NE(shown.find("Password: "), std::string::npos) << shown;
+  std::string shown = ReadTerminalUntil(run.master(), kPasswordPrompt);
+  ASSERT_NE(shown.find(kPasswordPrompt), std::string::npos) << shown;
   EXPECT_FALSE(run.EchoOn());
   run.Type(secret + "\n");
   shown = ReadTerminalUntil(run.master(), "retrieved", shown);
@@ -920,7 +939,7 @@ TEST_F(CliProcess, NoCoreDumpWhileThePasswordIsHeld) {
   const QString cover = WritePicture("cover.bmp", testing::NoiseImage(40, 40, 7));
   ASSERT_EQ(::chmod(QFile::encodeName(cover).constData(), 0644), 0);
   OnTerminal run({"unhide", cover.toStdString()}, Path("stdout.txt"), prefix);
-  ASSERT_NE(ReadTerminalUntil(run.master(), "Password: ").find("Password: "), std::string::npos);
+  ASSERT_NE(ReadTerminalUntil(run.master(), kPasswordPrompt).find(kPasswordPrompt), std::string::npos);
   struct stat proc {};
   ASSERT_EQ(::stat(("/proc/" + std::to_string(run.pid()) + "/status").c_str(), &proc), 0);
   EXPECT_EQ(proc.st_uid, 0u) << "the process is dumpable";
