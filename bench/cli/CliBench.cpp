@@ -125,7 +125,10 @@ double PeakMiB(const Command& args, const std::string& scratch, int expected = 0
 
 bool Installed(const char* tool) { return access(tool, X_OK) == 0; }
 
-// Noise in every channel, like a photograph's low bits.
+// Noise in every channel, like a photograph's low bits: the test kit's
+// pattern sequence, drawn a value at a time here because the covers (up to
+// 100 million pixels) are written a row at a time, never held whole, and
+// the payloads take printable characters from it.
 struct Noise {
   std::uint32_t state;
   std::uint32_t Next() {

@@ -293,12 +293,14 @@ const HostileFiles& Hostile() {
     const qint64 blocks = qint64{kWidth / 8} * (kHeight / 8);
     WriteFile(f->Path("plain-4000.jpg"), quarrow::testing::SequentialJpeg(kWidth, kHeight, blocks / 4));
     WriteFile(f->Path("tiny-16384.jpg"), quarrow::testing::SequentialJpeg(16384, 16384, 16));
-    quarrow::testing::WritePng(f->Path("deep-12000.png"), {12000, 12000, 16, 2, false},
-                               [](int y, std::vector<std::uint16_t>& s) {
-                                 for (std::size_t i = 0; i < s.size(); ++i) {
-                                   s[i] = static_cast<std::uint16_t>((i % 192) * 1021 + y * 7);
-                                 }
-                               });
+    if (!quarrow::testing::WritePng(f->Path("deep-12000.png"), {12000, 12000, 16, 2, false},
+                                    [](int y, std::vector<std::uint16_t>& s) {
+                                      for (std::size_t i = 0; i < s.size(); ++i) {
+                                        s[i] = static_cast<std::uint16_t>((i % 192) * 1021 + y * 7);
+                                      }
+                                    })) {
+      throw std::runtime_error("cannot write the deep PNG");
+    }
     return f;
   }();
   return *files;

@@ -102,7 +102,7 @@ class HonestLoadTest : public ::testing::Test {
   QString Path(const QString& name) const { return dir_.filePath(name); }
   QByteArray FileOf(const PngLayout& layout, const quarrow::testing::PngRow& row) {
     const QString path = Path("made.png");
-    quarrow::testing::WritePng(path, layout, row);
+    [&] { ASSERT_TRUE(quarrow::testing::WritePng(path, layout, row)) << path.toStdString(); }();
     return ReadAll(path);
   }
 
@@ -273,11 +273,11 @@ TEST_F(HonestLoadTest, PngOfEveryDepthAndLayoutLoadsWithEveryPixel) {
       return (x * 7919 + y * 104729 + channel * 15485863) % (top + 1);
     };
     const QString path = Path("depth.png");
-    quarrow::testing::WritePng(path, layout, [&](int y, std::vector<std::uint16_t>& s) {
+    ASSERT_TRUE(quarrow::testing::WritePng(path, layout, [&](int y, std::vector<std::uint16_t>& s) {
       for (int x = 0; x < layout.width; ++x)
         for (int ch = 0; ch < channels; ++ch)
           s[static_cast<std::size_t>(x) * channels + ch] = static_cast<std::uint16_t>(value(x, y, ch));
-    });
+    }));
     const LoadedPicture loaded = LoadPicture(path);
     ASSERT_EQ(loaded.error, LoadError::None) << LoadErrorText(loaded);
     ASSERT_EQ(loaded.image.format(), QImage::Format_RGB32);

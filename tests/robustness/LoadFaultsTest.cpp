@@ -137,11 +137,13 @@ class LoadFaultsTest : public ::testing::Test {
     }
     const QImage grey = NoiseImage(kSide, kSide, 62).convertToFormat(QImage::Format_Grayscale8);
     const QImage palette = NoiseImage(kSide, kSide, 63).convertToFormat(QImage::Format_Indexed8);
-    quarrow::testing::WritePng(Path("rgba16.png"), PngLayout{kSide, kSide, 16, 6, false},
-                               [](int y, std::vector<std::uint16_t>& s) {
-                                 for (std::size_t i = 0; i < s.size(); ++i)
-                                   s[i] = static_cast<std::uint16_t>(i * 40503u + y);
-                               });
+    [&] {
+      ASSERT_TRUE(quarrow::testing::WritePng(Path("rgba16.png"), PngLayout{kSide, kSide, 16, 6, false},
+                                             [](int y, std::vector<std::uint16_t>& s) {
+                                               for (std::size_t i = 0; i < s.size(); ++i)
+                                                 s[i] = static_cast<std::uint16_t>(i * 40503u + y);
+                                             }));
+    }();
     ::chmod(QFile::encodeName(Path("rgba16.png")).constData(), 0644);
     const std::pair<const char*, QByteArray> files[] = {
         {"rgba.png", Encode(argb, "png")},       {"grey.png", Encode(grey, "png")},
@@ -207,8 +209,8 @@ TEST_F(LoadFaultsTest, MemoryThatRunsOutIsNamed) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers reserve far more address space than any limit allows";
   // 8000 x 8000 needs 256 MB as RGB32 (and its BMP 64 MB in the file); the
   // helper may take 96 MB more.
-  quarrow::testing::WritePng(Path("big.png"), PngLayout{8000, 8000, 8, 0, false},
-                             [](int, std::vector<std::uint16_t>& s) { std::fill(s.begin(), s.end(), 7); });
+  ASSERT_TRUE(quarrow::testing::WritePng(Path("big.png"), PngLayout{8000, 8000, 8, 0, false},
+                                         [](int, std::vector<std::uint16_t>& s) { std::fill(s.begin(), s.end(), 7); }));
   ASSERT_EQ(::chmod(QFile::encodeName(Path("big.png")).constData(), 0644), 0);
   Write("big.jpg", quarrow::testing::SequentialJpeg(8000, 8000, 250000));
   const HelperRun run = LoadAsUser(User(), 0, 96, {Path("big.png"), Path("big.jpg")});

@@ -208,15 +208,14 @@ TEST_F(SizeLimitTest, DeepPngsWithinTheLimitLoadWithTheirPixels) {
     const quarrow::testing::PngLayout& layout = c.layout;
     const int channels = quarrow::testing::PngChannels(layout.colour_type);
     const QString path = Path(QStringLiteral("deep.png"));
-    quarrow::testing::WritePng(path, layout, [&](int y, std::vector<std::uint16_t>& s) {
+    ASSERT_TRUE(quarrow::testing::WritePng(path, layout, [&](int y, std::vector<std::uint16_t>& s) {
       for (int x = 0; x < layout.width; ++x) {
         for (int ch = 0; ch < channels; ++ch) {
           // Opaque, so that the values come through rounded, not blended.
           s[static_cast<std::size_t>(x) * channels + ch] = ch == 3 ? 65535 : DeepSample(x, y, ch);
         }
       }
-    });
-    if (HasFatalFailure()) return;
+    }));
     pictures::LoadedPicture loaded = pictures::LoadPicture(path);
     QFile::remove(path);
     ASSERT_EQ(loaded.error, pictures::LoadError::None) << pictures::LoadErrorText(loaded);

@@ -1,6 +1,5 @@
 #include "HandMadePictures.h"
 
-#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <QFile>
@@ -24,7 +23,7 @@ void PutBig32(QByteArray& out, std::uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.append(static_cast<char>((v >> shift) & 0xFF));
 }
 
-void WriteChunk(QFile& file, const char* type, const QByteArray& data) {
+bool WriteChunk(QFile& file, const char* type, const QByteArray& data) {
   QByteArray chunk;
   PutBig32(chunk, static_cast<std::uint32_t>(data.size()));
   chunk.append(type, 4);
@@ -32,7 +31,7 @@ void WriteChunk(QFile& file, const char* type, const QByteArray& data) {
   const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(chunk.constData() + 4),
                           static_cast<uInt>(chunk.size() - 4));
   PutBig32(chunk, static_cast<std::uint32_t>(crc));
-  ASSERT_EQ(file.write(chunk), chunk.size());
+  return file.write(chunk) == chunk.size();
 }
 
 // Adam7: first column, column step, first row, row step of each pass.
@@ -56,13 +55,12 @@ int PngChannels(int colour_type) {
   }
 }
 
-void WritePng(const QString& path, const PngLayout& layout, const PngRow& row) {
+bool WritePng(const QString& path, const PngLayout& layout, const PngRow& row) {
   const int channels = PngChannels(layout.colour_type);
-  ASSERT_GT(channels, 0);
+  if (channels == 0) return false;
   const int bytes_per_sample = layout.bit_depth / 8;
   QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-  ASSERT_EQ(file.write("\x89PNG\r\n\x1a\n", 8), 8);
+  if (!file.open(QIODevice::WriteOnly) || file.write("\x89PNG\r\n\x1a\n", 8) != 8) return false;
   QByteArray ihdr;
   PutBig32(ihdr, static_cast<std::uint32_t>(layout.width));
   PutBig32(ihdr, static_cast<std::uint32_t>(layout.height));
@@ -71,23 +69,24 @@ void WritePng(const QString& path, const PngLayout& layout, const PngRow& row) {
   ihdr.append('\0');
   ihdr.append('\0');
   ihdr.append(layout.interlaced ? '\1' : '\0');
-  ASSERT_NO_FATAL_FAILURE(WriteChunk(file, "IHDR", ihdr));
+  if (!WriteChunk(file, "IHDR", ihdr)) return false;
 
   z_stream z{};
-  ASSERT_EQ(deflateInit(&z, 1), Z_OK);
+  if (deflateInit(&z, 1) != Z_OK) return false;
   QByteArray out(1 << 18, '\0');
+  // Compresses what z holds and writes it out as IDAT chunks; false when
+  // the compression or a write fails.
   auto drain = [&](int flush) {
     do {
       z.next_out = reinterpret_cast<Bytef*>(out.data());
       z.avail_out = static_cast<uInt>(out.size());
       const int r = deflate(&z, flush);
-      ASSERT_NE(r, Z_STREAM_ERROR);
+      if (r == Z_STREAM_ERROR) return false;
       const qsizetype made = out.size() - static_cast<qsizetype>(z.avail_out);
-      if (made > 0) {
-        ASSERT_NO_FATAL_FAILURE(WriteChunk(file, "IDAT", out.left(made)));
-      }
-      if (flush == Z_FINISH && r == Z_STREAM_END) return;
+      if (made > 0 && !WriteChunk(file, "IDAT", out.left(made))) return false;
+      if (flush == Z_FINISH && r == Z_STREAM_END) return true;
     } while (z.avail_out == 0 || flush == Z_FINISH);
+    return true;
   };
   std::vector<std::uint16_t> samples(static_cast<std::size_t>(layout.width) * channels);
   std::vector<unsigned char> line(1 + samples.size() * bytes_per_sample);
@@ -106,25 +105,20 @@ void WritePng(const QString& path, const PngLayout& layout, const PngRow& row) {
     }
     z.next_in = line.data();
     z.avail_in = static_cast<uInt>(at);
-    drain(Z_NO_FLUSH);
+    return drain(Z_NO_FLUSH);
   };
+  bool written = true;
   if (layout.interlaced) {
     for (const auto& pass : kPass) {
       if (pass[0] >= layout.width) continue;
-      for (int y = pass[2]; y < layout.height; y += pass[3]) {
-        put_line(y, pass[0], pass[1]);
-        if (::testing::Test::HasFatalFailure()) return;
-      }
+      for (int y = pass[2]; written && y < layout.height; y += pass[3]) written = put_line(y, pass[0], pass[1]);
     }
   } else {
-    for (int y = 0; y < layout.height; ++y) {
-      put_line(y, 0, 1);
-      if (::testing::Test::HasFatalFailure()) return;
-    }
+    for (int y = 0; written && y < layout.height; ++y) written = put_line(y, 0, 1);
   }
-  drain(Z_FINISH);
+  written = written && drain(Z_FINISH);
   deflateEnd(&z);
-  ASSERT_NO_FATAL_FAILURE(WriteChunk(file, "IEND", {}));
+  return written && WriteChunk(file, "IEND", {});
 }
 
 QByteArray LzwGif(const std::vector<std::uint8_t>& indexes, int width, int height, const std::vector<QRgb>& palette,

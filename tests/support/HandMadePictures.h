@@ -4,7 +4,8 @@
 // depth written row by row (so a picture of 2^28 pixels needs no
 // picture-sized buffer), GIF with real LZW compression, BMP with the old
 // OS/2 header or run-length data, and JPEGs whose headers claim more than
-// their data holds.
+// their data holds. Needs Qt GUI and zlib only (no test framework), so the
+// benchmarks make the same files.
 
 #include <QByteArray>
 #include <QImage>
@@ -30,8 +31,9 @@ using PngRow = std::function<void(int y, std::vector<std::uint16_t>& samples)>;
 int PngChannels(int colour_type);
 
 // Writes a PNG of layout to path whose samples row gives, compressed row by
-// row; records a fatal test failure when it cannot.
-void WritePng(const QString& path, const PngLayout& layout, const PngRow& row);
+// row; false when it cannot (a colour type it does not know, a file that
+// cannot be written).
+[[nodiscard]] bool WritePng(const QString& path, const PngLayout& layout, const PngRow& row);
 
 // A GIF of one picture of palette indexes (row after row, as shown),
 // compressed with LZW as encoders do: codes widen up to 12 bits; when the
