@@ -29,6 +29,7 @@ namespace {
 
 using quarrow::testing::BmpBytes;
 using quarrow::testing::BmpShape;
+using quarrow::testing::ShapeOf;
 using quarrow::testing::NoiseImage;
 using quarrow::testing::ReadAll;
 using quarrow::testing::WriteBytes;
@@ -51,15 +52,6 @@ Result RunCli(const QStringList& args, const QProcessEnvironment& environment = 
   return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
-BmpShape Shape(int bits, bool top_down, int info_bytes = 40, std::uint32_t compression = 0) {
-  BmpShape shape;
-  shape.bits = bits;
-  shape.top_down = top_down;
-  shape.info_bytes = info_bytes;
-  shape.compression = compression;
-  return shape;
-}
-
 struct Cover {
   const char* name;
   int width;
@@ -69,10 +61,10 @@ struct Cover {
 
 const std::vector<Cover>& Covers() {
   static const std::vector<Cover> covers = {
-      {"24-bit from the bottom", 101, 37, Shape(24, false)},
-      {"24-bit from the top", 64, 31, Shape(24, true)},
-      {"32-bit from the bottom", 33, 50, Shape(32, false)},
-      {"32-bit with bit fields from the top", 47, 29, Shape(32, true, 124, 3)},
+      {"24-bit from the bottom", 101, 37, ShapeOf(24, false)},
+      {"24-bit from the top", 64, 31, ShapeOf(24, true)},
+      {"32-bit from the bottom", 33, 50, ShapeOf(32, false)},
+      {"32-bit with bit fields from the top", 47, 29, ShapeOf(32, true, 124, 3)},
   };
   return covers;
 }

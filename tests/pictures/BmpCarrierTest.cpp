@@ -32,6 +32,7 @@ namespace {
 using operations::Notice;
 using quarrow::testing::BmpBytes;
 using quarrow::testing::BmpShape;
+using quarrow::testing::ShapeOf;
 using quarrow::testing::NoiseImage;
 using quarrow::testing::ReadAll;
 using quarrow::testing::WriteBytes;
@@ -40,15 +41,6 @@ constexpr char kPassword[] = " a key ";
 
 std::string Native(const QString& path) { return QFile::encodeName(path).toStdString(); }
 QByteArray Bytes(const QString& path) { return QFile::encodeName(path); }
-
-BmpShape Shape(int bits, bool top_down, int info_bytes = 40, std::uint32_t compression = 0) {
-  BmpShape shape;
-  shape.bits = bits;
-  shape.top_down = top_down;
-  shape.info_bytes = info_bytes;
-  shape.compression = compression;
-  return shape;
-}
 
 struct Cover {
   const char* name;
@@ -60,23 +52,23 @@ struct Cover {
 // Every kind of file the carrier takes, at sizes whose rows are padded and
 // whose pixel triples cross row ends.
 std::vector<Cover> InPlaceCovers() {
-  BmpShape v5_rgb = Shape(32, false, 124);
+  BmpShape v5_rgb = ShapeOf(32, false, 124);
   v5_rgb.masks[0] = 0x000000FFu;  // colour masks count only with bit fields
   v5_rgb.masks[2] = 0x00FF0000u;
-  BmpShape gaps = Shape(24, false);
+  BmpShape gaps = ShapeOf(24, false);
   gaps.gap = 10;
   gaps.trailing = 7;
   return {
-      {"24-bit from the bottom", 37, 11, Shape(24, false)},
-      {"24-bit from the top", 101, 7, Shape(24, true)},
-      {"32-bit from the bottom", 64, 9, Shape(32, false)},
-      {"32-bit from the top", 33, 9, Shape(32, true)},
-      {"32-bit with bit fields", 31, 8, Shape(32, false, 40, 3)},
-      {"32-bit with bit fields, version 4 header, from the top", 17, 17, Shape(32, true, 108, 3)},
+      {"24-bit from the bottom", 37, 11, ShapeOf(24, false)},
+      {"24-bit from the top", 101, 7, ShapeOf(24, true)},
+      {"32-bit from the bottom", 64, 9, ShapeOf(32, false)},
+      {"32-bit from the top", 33, 9, ShapeOf(32, true)},
+      {"32-bit with bit fields", 31, 8, ShapeOf(32, false, 40, 3)},
+      {"32-bit with bit fields, version 4 header, from the top", 17, 17, ShapeOf(32, true, 108, 3)},
       {"32-bit, version 5 header", 19, 15, v5_rgb},
-      {"24-bit, version 5 header, from the top", 23, 11, Shape(24, true, 124)},
+      {"24-bit, version 5 header, from the top", 23, 11, ShapeOf(24, true, 124)},
       {"24-bit with bytes before and after the pixels", 29, 11, gaps},
-      {"rows longer than a block", 30011, 2, Shape(24, false)},
+      {"rows longer than a block", 30011, 2, ShapeOf(24, false)},
   };
 }
 
@@ -204,12 +196,12 @@ TEST_F(BmpCarrierTest, LeavesEveryOtherFileToTheLoader) {
     for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
     return b;
   };
-  BmpShape other_masks = Shape(32, false, 40, 3);
+  BmpShape other_masks = ShapeOf(32, false, 40, 3);
   other_masks.masks[0] = 0x000000FFu;
   other_masks.masks[2] = 0x00FF0000u;
-  BmpShape alpha = Shape(32, false, 108, 3);
+  BmpShape alpha = ShapeOf(32, false, 108, 3);
   alpha.masks[3] = 0xFF000000u;
-  BmpShape v5_alpha = Shape(32, true, 124);
+  BmpShape v5_alpha = ShapeOf(32, true, 124);
   v5_alpha.masks[3] = 0xFF000000u;
   BmpShape cut;
   cut.cut = 1;
@@ -220,7 +212,7 @@ TEST_F(BmpCarrierTest, LeavesEveryOtherFileToTheLoader) {
       {"bit fields in another order", BmpBytes(image, other_masks)},
       {"an alpha mask", BmpBytes(image, alpha)},
       {"an alpha mask without bit fields", BmpBytes(image, v5_alpha)},
-      {"the old 12-byte header", BmpBytes(image, Shape(24, false, 12))},
+      {"the old 12-byte header", BmpBytes(image, ShapeOf(24, false, 12))},
       {"a 64-byte header", patched(14, 64, 4)},
       {"two planes", patched(26, 2, 2)},
       {"the last row cut short", BmpBytes(image, cut)},
@@ -317,11 +309,11 @@ TEST_F(BmpCarrierTest, UnhideReadsOnlyTheBlocksThatHoldTheFrame) {
   // 200 pixels a row of 600 bytes, 109 rows a block; the frame of 30
   // characters lies in the first row.
   const QImage image = NoiseImage(200, 2000, 8);
-  const QString cover = WriteCover("cover.bmp", image, Shape(24, true));
+  const QString cover = WriteCover("cover.bmp", image, ShapeOf(24, true));
   QImage picture = image;
   QImageSurface surface(picture);
   ASSERT_EQ(RunOp(surface, std::string(30, 'm')), Only(Notice::Hidden));
-  WriteBytes(cover, BmpBytes(picture, Shape(24, true)));
+  WriteBytes(cover, BmpBytes(picture, ShapeOf(24, true)));
   const std::int64_t block_end = 54 + (kBmpBlockBytes / 600) * 600;
 
   std::unique_ptr<BmpCarrier> carrier = BmpCarrier::Open(Native(cover));
@@ -335,7 +327,7 @@ TEST_F(BmpCarrierTest, UnhideReadsOnlyTheBlocksThatHoldTheFrame) {
 }
 
 TEST_F(BmpCarrierTest, AFileCutWhileInUseIsAReadFailure) {
-  const QString cover = WriteCover("cover.bmp", NoiseImage(50, 40, 9), Shape(24, true));
+  const QString cover = WriteCover("cover.bmp", NoiseImage(50, 40, 9), ShapeOf(24, true));
   std::unique_ptr<BmpCarrier> carrier = BmpCarrier::Open(Native(cover));
   ASSERT_NE(carrier, nullptr);
   ASSERT_EQ(::truncate(Native(cover).c_str(), 60), 0);
@@ -349,7 +341,7 @@ TEST_F(BmpCarrierTest, AFileCutWhileInUseIsAReadFailure) {
 
 TEST_F(BmpCarrierTest, ASaveThatGoesWrongChangesNothing) {
   const QImage image = NoiseImage(64, 600, 10);  // 256 rows a block
-  const QString cover = WriteCover("cover.bmp", image, Shape(32, false));
+  const QString cover = WriteCover("cover.bmp", image, ShapeOf(32, false));
   WriteBytes(Path("out.bmp"), "the file that was there");
 
   // The cover changes between the copy and the check, in a block that the
@@ -381,7 +373,7 @@ TEST_F(BmpCarrierTest, ASaveThatGoesWrongChangesNothing) {
 }
 
 TEST_F(BmpCarrierTest, SavedWithoutAWrittenPixelTheFileIsTheCover) {
-  const QString cover = WriteCover("cover.bmp", NoiseImage(45, 31, 11), Shape(32, true, 124));
+  const QString cover = WriteCover("cover.bmp", NoiseImage(45, 31, 11), ShapeOf(32, true, 124));
   std::unique_ptr<BmpCarrier> carrier = BmpCarrier::Open(Native(cover));
   ASSERT_NE(carrier, nullptr);
   carrier->SaveTo(Bytes(Path("copy.bmp")));

@@ -34,32 +34,11 @@
 namespace quarrow::pictures {
 namespace {
 
+using quarrow::testing::FirstDifference;
 using quarrow::testing::NoiseImage;
 using quarrow::testing::PngHeaderClaiming;
 using quarrow::testing::ReadAll;
 using quarrow::testing::WriteBytes;
-
-// First (x, y) where the two pictures differ in red, green or blue, as text;
-// empty when they agree everywhere.
-std::string FirstDifference(const QImage& expected, const QImage& actual, int tolerance = 0) {
-  if (expected.size() != actual.size()) {
-    return "size " + std::to_string(actual.width()) + " x " + std::to_string(actual.height());
-  }
-  for (int y = 0; y < expected.height(); ++y) {
-    for (int x = 0; x < expected.width(); ++x) {
-      const QRgb e = expected.pixel(x, y);
-      const QRgb a = actual.pixel(x, y);
-      if (std::abs(qRed(e) - qRed(a)) > tolerance || std::abs(qGreen(e) - qGreen(a)) > tolerance ||
-          std::abs(qBlue(e) - qBlue(a)) > tolerance) {
-        char text[96];
-        std::snprintf(text, sizeof text, "(%d, %d): expected %06X, got %06X", x, y, e & 0xFFFFFFu,
-                      a & 0xFFFFFFu);
-        return text;
-      }
-    }
-  }
-  return {};
-}
 
 QByteArray Encode(const QImage& image, const char* format, int quality = -1) {
   QByteArray bytes;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 
 namespace quarrow::testing {
@@ -117,6 +119,34 @@ QByteArray BmpBytes(const QImage& image, const BmpShape& shape) {
   out.append(QByteArray(shape.trailing, '\x77'));
   out.chop(shape.cut);
   return out;
+}
+
+BmpShape ShapeOf(int bits, bool top_down, int info_bytes, std::uint32_t compression) {
+  BmpShape shape;
+  shape.bits = bits;
+  shape.top_down = top_down;
+  shape.info_bytes = info_bytes;
+  shape.compression = compression;
+  return shape;
+}
+
+std::string FirstDifference(const QImage& expected, const QImage& actual, int tolerance) {
+  if (expected.size() != actual.size()) {
+    return "size " + std::to_string(actual.width()) + " x " + std::to_string(actual.height());
+  }
+  for (int y = 0; y < expected.height(); ++y) {
+    for (int x = 0; x < expected.width(); ++x) {
+      const QRgb e = expected.pixel(x, y);
+      const QRgb a = actual.pixel(x, y);
+      if (std::abs(qRed(e) - qRed(a)) > tolerance || std::abs(qGreen(e) - qGreen(a)) > tolerance ||
+          std::abs(qBlue(e) - qBlue(a)) > tolerance) {
+        char text[96];
+        std::snprintf(text, sizeof text, "(%d, %d): expected %06X, got %06X", x, y, e & 0xFFFFFFu, a & 0xFFFFFFu);
+        return text;
+      }
+    }
+  }
+  return {};
 }
 
 }  // namespace quarrow::testing

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QString>
 #include <cstdint>
+#include <string>
 
 #include "NoiseImage.h"
 
@@ -37,9 +38,18 @@ struct BmpShape {
   std::int32_t dots_per_meter = 2835;
 };
 
+// The shape most tests need: bits (24 or 32), the row order, the header's
+// size and the compression; the rest as BmpShape has it.
+BmpShape ShapeOf(int bits, bool top_down, int info_bytes = 40, std::uint32_t compression = 0);
+
 // image (RGB32) as a BMP of the given shape, written here byte by byte. At 32
 // bits the fourth byte of each pixel varies (it is not alpha in these files);
 // with bit fields and a 40-byte header the three masks follow the header.
 QByteArray BmpBytes(const QImage& image, const BmpShape& shape = {});
+
+// The first (x, y) where the two pictures differ in red, green or blue by
+// more than tolerance, as text for a test's message ("size W x H" when the
+// sizes differ); empty when they agree everywhere.
+std::string FirstDifference(const QImage& expected, const QImage& actual, int tolerance = 0);
 
 }  // namespace quarrow::testing
