@@ -12,8 +12,6 @@
 // claims 16384 x 16384, and a 16-bit 12000 x 12000 PNG, whose peak memory is
 // set against its 576 MB RGB32 pixel buffer.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <spng.h>
 #include <zlib.h>
@@ -33,12 +31,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <stdexcept>
 
 #include "HandMadePictures.h"
 #include "NoiseImage.h"
+#include "ProcessMemory.h"
 #include "codec/Carrier.h"
 #include "codec/Frame.h"
 #include "codec/PasswordShift.h"
@@ -47,6 +45,9 @@
 #include "pictures/QImageSurface.h"
 
 namespace {
+
+using quarrow::testing::PeakResidentBytes;
+using quarrow::testing::ResidentBytes;
 
 using namespace quarrow;
 
@@ -358,20 +359,6 @@ void BM_PeakMemory_Load16BitPng_12000x12000(benchmark::State& state) {
   state.counters["peak_over_pixel_buffer"] = peak / pixel_buffer;
 }
 BENCHMARK(BM_PeakMemory_Load16BitPng_12000x12000)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-double ResidentBytes() {
-  long pages = 0;
-  long resident = 0;
-  std::ifstream statm("/proc/self/statm");
-  statm >> pages >> resident;
-  return double(resident) * double(sysconf(_SC_PAGESIZE));
-}
-
-double PeakResidentBytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_maxrss) * 1024.0;
-}
 
 int MeasurePeak(const char* which, const QString& in, const QString& out) {
   const double before = ResidentBytes();

@@ -10,7 +10,6 @@
 // the end of the text, and the peak memory of loading the picture and
 // unhiding its message, measured in a fresh process.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -21,12 +20,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "FakeServices.h"
 #include "NoiseImage.h"
+#include "ProcessMemory.h"
 #include "codec/Carrier.h"
 #include "codec/Frame.h"
 #include "operations/Operations.h"
@@ -37,6 +36,9 @@
 #include "window/Viewport.h"
 
 namespace {
+
+using quarrow::testing::PeakResidentBytes;
+using quarrow::testing::ResidentBytes;
 
 using quarrow::operations::BoxIcon;
 using quarrow::operations::Command;
@@ -296,26 +298,6 @@ BENCHMARK(BM_PeakMemory_LoadAndUnhideLargest)
     ->Arg(kOneLine)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-
-double ResidentBytes() {
-  long pages = 0;
-  long resident = 0;
-  std::ifstream statm("/proc/self/statm");
-  statm >> pages >> resident;
-  return double(resident) * double(sysconf(_SC_PAGESIZE));
-}
-
-// The high-water mark of this process's resident memory. Not getrusage's
-// ru_maxrss: Linux carries that across exec, so a child would report its
-// parent's peak at the fork.
-double PeakResidentBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) * 1024.0;
-  }
-  return 0;
-}
 
 int MeasurePeak(const QString& carrier) {
   Scene scene(false);
