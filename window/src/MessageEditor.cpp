@@ -1246,17 +1246,11 @@ namespace {
 bool CarriesText(const QMimeData* data) { return data != nullptr && data->hasText() && !data->text().isEmpty(); }
 }  // namespace
 
-void MessageEditor::dragEnterEvent(QDragEnterEvent* event) {
-  if (!CarriesText(event->mimeData())) {
-    event->ignore();
-    return;
-  }
-  drop_position_ = HitTest(event->position().toPoint()).position;
-  event->acceptProposedAction();
-  viewport()->update();
-}
+void MessageEditor::dragEnterEvent(QDragEnterEvent* event) { FollowDrag(event); }
 
-void MessageEditor::dragMoveEvent(QDragMoveEvent* event) {
+void MessageEditor::dragMoveEvent(QDragMoveEvent* event) { FollowDrag(event); }
+
+void MessageEditor::FollowDrag(QDragMoveEvent* event) {
   if (!CarriesText(event->mimeData())) {
     event->ignore();
     return;

@@ -141,6 +141,9 @@ class MessageEditor : public QAbstractScrollArea {
   void DeleteRange(int from, int to, EditKind kind);
   // The delete keys: the selection when there is one, else [from, to) as kind.
   void DeleteSelectionOr(int from, int to, EditKind kind);
+  // A drag entering or moving: text is accepted, with the drop mark where it
+  // would land; anything else is refused.
+  void FollowDrag(QDragMoveEvent* event);
   void MoveText(int from, int to, int at);
   void DocumentChanged(int from, int removed, int added);
   void RecountSpecials();
