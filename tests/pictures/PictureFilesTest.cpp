@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -23,6 +22,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "HandMadePictures.h"
 #include "LoadErrorTexts.h"
 #include "PictureFixtures.h"
 #include "SavePrinting.h"
@@ -35,6 +35,7 @@ namespace quarrow::pictures {
 namespace {
 
 using quarrow::testing::FirstDifference;
+using quarrow::testing::LzwGif;
 using quarrow::testing::NoiseImage;
 using quarrow::testing::PngHeaderClaiming;
 using quarrow::testing::ReadAll;
@@ -48,62 +49,6 @@ QByteArray Encode(const QImage& image, const char* format, int quality = -1) {
   writer.setQuality(quality);
   if (!writer.write(image)) return {};
   return bytes;
-}
-
-// A GIF of four palette colours, written by hand since Qt reads GIF but does
-// not write it. The LZW stream restarts after every two pixels, so each code
-// stays 3 bits wide.
-QByteArray FourColourGif(const std::vector<int>& indexes, int width, int height,
-                         const std::array<QRgb, 4>& palette) {
-  QByteArray out("GIF89a");
-  auto put16 = [&out](int v) {
-    out.append(static_cast<char>(v & 0xFF));
-    out.append(static_cast<char>(v >> 8));
-  };
-  put16(width);
-  put16(height);
-  out.append(static_cast<char>(0x81));  // global palette of 4 entries
-  out.append('\0');
-  out.append('\0');
-  for (const QRgb c : palette) {
-    out.append(static_cast<char>(qRed(c)));
-    out.append(static_cast<char>(qGreen(c)));
-    out.append(static_cast<char>(qBlue(c)));
-  }
-  out.append(',');
-  put16(0);
-  put16(0);
-  put16(width);
-  put16(height);
-  out.append('\0');
-  out.append('\x02');  // minimum code size
-
-  QByteArray data;
-  std::uint32_t bits = 0;
-  int count = 0;
-  auto code = [&](int c) {
-    bits |= static_cast<std::uint32_t>(c) << count;
-    count += 3;
-    while (count >= 8) {
-      data.append(static_cast<char>(bits & 0xFF));
-      bits >>= 8;
-      count -= 8;
-    }
-  };
-  for (std::size_t i = 0; i < indexes.size(); ++i) {
-    if (i % 2 == 0) code(4);
-    code(indexes[i]);
-  }
-  code(5);
-  if (count > 0) data.append(static_cast<char>(bits & 0xFF));
-  for (qsizetype at = 0; at < data.size(); at += 255) {
-    const QByteArray block = data.mid(at, 255);
-    out.append(static_cast<char>(block.size()));
-    out.append(block);
-  }
-  out.append('\0');
-  out.append(';');
-  return out;
 }
 
 class PictureFilesTest : public ::testing::Test {
@@ -186,19 +131,19 @@ TEST_F(PictureFilesTest, LoadsEachFormatAsRgb32WithItsPixels) {
 }
 
 TEST_F(PictureFilesTest, LoadsAHandMadeGifWithItsPaletteColours) {
-  const std::array<QRgb, 4> palette = {qRgb(255, 0, 0), qRgb(0, 128, 0), qRgb(17, 34, 51), qRgb(250, 251, 252)};
+  const std::vector<QRgb> palette = {qRgb(255, 0, 0), qRgb(0, 128, 0), qRgb(17, 34, 51), qRgb(250, 251, 252)};
   const int width = 7;
   const int height = 3;
-  std::vector<int> indexes;
+  std::vector<std::uint8_t> indexes;
   QImage expected(width, height, QImage::Format_RGB32);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const int i = (x * 3 + y) % 4;
-      indexes.push_back(i);
+      indexes.push_back(static_cast<std::uint8_t>(i));
       expected.setPixel(x, y, palette[static_cast<std::size_t>(i)]);
     }
   }
-  WriteBytes(Path("a.gif"), FourColourGif(indexes, width, height, palette));
+  WriteBytes(Path("a.gif"), LzwGif(indexes, width, height, palette));
 
   const LoadedPicture loaded = LoadPicture(Path("a.gif"));
   ASSERT_EQ(loaded.error, LoadError::None) << "the gif reader (qt6 gif plugin) did not load it";
