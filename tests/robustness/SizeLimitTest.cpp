@@ -22,18 +22,12 @@ namespace quarrow::robustness {
 namespace {
 
 using quarrow::testing::PngHeaderClaiming;
+using quarrow::testing::Put16;
+using quarrow::testing::Put32;
 using quarrow::testing::WriteBytes;
 
 constexpr int kSide = 16384;  // kSide * kSide == 2^28
 
-void Put16(QByteArray& out, std::uint32_t v) {
-  out.append(static_cast<char>(v & 0xFF));
-  out.append(static_cast<char>((v >> 8) & 0xFF));
-}
-void Put32(QByteArray& out, std::uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
 // The headers of a 1-bit BMP: file header, info header, two-colour palette.
 QByteArray MonoBmpHeader(std::uint32_t width, std::uint32_t height, QRgb zero, QRgb one) {
   const std::uint32_t row = (width + 31) / 32 * 4;

@@ -9,8 +9,6 @@
 
 namespace quarrow::testing {
 
-namespace {
-
 void Put16(QByteArray& out, std::uint32_t v) {
   out.append(static_cast<char>(v & 0xFF));
   out.append(static_cast<char>((v >> 8) & 0xFF));
@@ -19,6 +17,9 @@ void Put32(QByteArray& out, std::uint32_t v) {
   Put16(out, v & 0xFFFF);
   Put16(out, v >> 16);
 }
+
+namespace {
+
 void PutBig32(QByteArray& out, std::uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.append(static_cast<char>((v >> shift) & 0xFF));
 }

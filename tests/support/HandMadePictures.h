@@ -16,6 +16,11 @@
 
 namespace quarrow::testing {
 
+// Appends the low 16 or all 32 bits of v to out, little-endian, as BMP and
+// GIF store numbers.
+void Put16(QByteArray& out, std::uint32_t v);
+void Put32(QByteArray& out, std::uint32_t v);
+
 struct PngLayout {
   int width = 1;
   int height = 1;
