@@ -12,8 +12,6 @@
 // "loaded W x H", or the load error text with each line break as " | ".
 // Exit status: 0 every path tried, 64 wrong usage, 65 root could not be
 // given up, 66 a limit could not be set.
-#include <grp.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -24,20 +22,12 @@
 #include <fstream>
 #include <string>
 
+#include "BecomeUser.h"
 #include "pictures/PictureFiles.h"
 
 namespace {
 
-bool BecomeUser(uid_t uid) {
-  if (::getuid() != 0 || uid == 0) return true;
-  if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) return false;
-  // Root must be gone for good, or the test proves nothing.
-  if (::setuid(0) == 0 || ::geteuid() == 0) return false;
-  // Giving up root makes the process undumpable, which keeps the leak
-  // checker of sanitized builds from inspecting it.
-  ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
-  return true;
-}
+using quarrow::robustness::BecomeUser;
 
 // The address space the process holds now, in bytes.
 long long AddressSpaceBytes() {

@@ -27,32 +27,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <grp.h>
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "BecomeUser.h"
 #include "NoiseImage.h"
 #include "pictures/SafeReplace.h"
 #include "pictures/SavePicture.h"
 
 namespace {
 
-using quarrow::pictures::SaveError;
+using quarrow::robustness::BecomeUser;
 
-bool BecomeUser(uid_t uid) {
-  if (::getuid() != 0 || uid == 0) return true;
-  if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) return false;
-  // Root must be gone for good, or the test proves nothing.
-  if (::setuid(0) == 0 || ::geteuid() == 0) return false;
-  // Giving up root makes the process undumpable, which keeps the leak
-  // checker of sanitized builds from inspecting it.
-  ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
-  return true;
-}
+using quarrow::pictures::SaveError;
 
 // An empty /proc/self/fd in a mount namespace of this process alone.
 bool HideProcFd() {
