@@ -202,10 +202,12 @@ BENCHMARK(BM_WindowSetPlainTextLargest)->Arg(kShortLines)->Arg(kOneLine)->Unit(b
 
 // One letter typed at the end of the text, as the keyboard delivers it,
 // until the box has been painted again. Each letter is taken back (untimed)
-// before the next.
+// before the next. A second argument of 1 puts an emoji (a surrogate pair)
+// first in the text, which the length count has to know about.
 void BM_WindowKeystrokeAtTheEnd(benchmark::State& state) {
   Scene scene;
-  const QString message = LargestMessage(state.range(0));
+  const bool pair_first = state.range(1) == 1;
+  const QString message = (pair_first ? QStringLiteral("\U0001F600") : QString()) + LargestMessage(state.range(0));
   scene.message->setPlainText(message);
   scene.message->setFocus();
   scene.Key(Qt::Key_End, Qt::ControlModifier);
@@ -222,9 +224,13 @@ void BM_WindowKeystrokeAtTheEnd(benchmark::State& state) {
   }
   if (painted.paints < static_cast<int>(state.iterations())) state.SkipWithError("the box was not painted");
   if (scene.RawMessage() != Raw(message)) state.SkipWithError("the keystrokes did not come back out");
-  state.SetLabel(ShapeName(state.range(0)));
+  state.SetLabel(std::string(ShapeName(state.range(0))) + (pair_first ? ", an emoji first" : ""));
 }
-BENCHMARK(BM_WindowKeystrokeAtTheEnd)->Arg(kShortLines)->Arg(kOneLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowKeystrokeAtTheEnd)
+    ->Args({kShortLines, 0})
+    ->Args({kOneLine, 0})
+    ->Args({kOneLine, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // UnHide through the operations with window services that cost nothing: with
 // one setPlainText of the 80-letter lines, what the window's UnHide is set

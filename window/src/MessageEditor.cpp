@@ -213,8 +213,8 @@ QString MessageEditor::Text(int from, int to) const {
 std::int64_t MessageEditor::MessageLength() const {
   // Each line break is one paragraph separator (the document keeps no CR or
   // LF) and counts two; a surrogate pair counts one.
-  return std::int64_t{document_->characterCount() - 1} + (document_->blockCount() - 1) + line_separators_ -
-         surrogate_pairs_;
+  return std::int64_t{document_->characterCount() - 1} + (document_->blockCount() - 1) + specials_.line_separators -
+         specials_.surrogate_pairs;
 }
 
 QString MessageEditor::SelectedText() const { return Text(SelectionStart(), SelectionEnd()); }
@@ -234,16 +234,8 @@ void MessageEditor::setPlainText(const QString& text) {
   const int old_anchor = anchor_;
   // Counted before the document changes: its change signals already show
   // the new length.
-  surrogate_pairs_ = 0;
-  line_separators_ = 0;
-  may_hold_specials_ = false;
-  if (HoldsSpecials(insertable)) {
-    may_hold_specials_ = true;
-    for (qsizetype i = 1; i < insertable.size(); ++i) {
-      if (insertable.at(i).isLowSurrogate() && insertable.at(i - 1).isHighSurrogate()) ++surrogate_pairs_;
-    }
-  }
-  recount_pending_ = false;
+  specials_ = CountSpecials(insertable);
+  pending_count_.recount = false;
   cache_.clear();
   widest_ = 0;
   widest_stale_ = false;
@@ -273,7 +265,7 @@ void MessageEditor::Replace(int from, int to, const QString& text, EditKind kind
                      (kind != EditKind::Typing || from == to);
   const int old_position = position_;
   const int old_anchor = anchor_;
-  recount_pending_ = may_hold_specials_ || HoldsSpecials(text);
+  CountBeforeEdit(from, to, specials_.any || HoldsSpecials(text));
   own_edit_ = true;
   if (joins) {
     edit_.joinPreviousEditBlock();
@@ -287,6 +279,7 @@ void MessageEditor::Replace(int from, int to, const QString& text, EditKind kind
   }
   if (!text.isEmpty()) edit_.insertText(text);
   const int caret = edit_.position();
+  pending_count_.end = caret;
   edit_.endEditBlock();
   own_edit_ = false;
   last_kind_ = kind;
@@ -321,7 +314,11 @@ void MessageEditor::MoveText(int from, int to, int at) {
   const QString text = Text(from, to);
   const int old_position = position_;
   const int old_anchor = anchor_;
-  recount_pending_ = true;
+  // The text between the two places moves; the length stays.
+  const int low = std::min(from, at);
+  const int high = std::max(to, at);
+  CountBeforeEdit(low, high, specials_.any);
+  pending_count_.end = high;
   own_edit_ = true;
   edit_.beginEditBlock();
   edit_.setPosition(from);
@@ -360,8 +357,11 @@ void MessageEditor::DocumentChanged(int from, int removed, int added) {
     }
   }
 
-  if (!own_edit_ || recount_pending_) RecountSpecials();
-  recount_pending_ = false;
+  if (own_edit_) {
+    CountAfterEdit();
+  } else {
+    RecountSpecials();
+  }
 
   if (!own_edit_) {
     // Undo and redo leave the cursor at the end of what they put back; any
@@ -379,34 +379,54 @@ void MessageEditor::DocumentChanged(int from, int removed, int added) {
     at_row_end_ = false;
     wanted_x_ = -1;
     last_kind_ = EditKind::Other;
-    UpdateScrollBars();
     CursorChanged(old_position, old_anchor);
   } else {
     position_ = std::clamp(position_, 0, last);
     anchor_ = std::clamp(anchor_, 0, last);
-    UpdateScrollBars();
   }
+  // The scroll ranges follow in EnsureCursorVisible (from CursorChanged,
+  // here or at the end of the box's own edit), once the cursor's row is laid
+  // out again: the changed lines' widths are unknown until then, and ranges
+  // set now would shrink and pull the view sideways.
   viewport()->update();
   ReportChange(from, removed, added);
 }
 
-void MessageEditor::RecountSpecials() {
-  surrogate_pairs_ = 0;
-  line_separators_ = 0;
-  may_hold_specials_ = false;
-  const QString raw = document_->toRawText();
-  const char16_t* text = reinterpret_cast<const char16_t*>(raw.constData());
-  const qsizetype n = raw.size();
+MessageEditor::Specials MessageEditor::CountSpecials(QStringView text) {
+  Specials counted;
+  const qsizetype n = text.size();
   for (qsizetype i = 0; i < n; ++i) {
-    const char16_t c = text[i];
+    const char16_t c = text[i].unicode();
     if (c == kLineSeparator) {
-      ++line_separators_;
-      may_hold_specials_ = true;
+      ++counted.line_separators;
+      counted.any = true;
     } else if (QChar::isSurrogate(c)) {
-      may_hold_specials_ = true;
-      if (QChar::isLowSurrogate(c) && i > 0 && QChar::isHighSurrogate(text[i - 1])) ++surrogate_pairs_;
+      counted.any = true;
+      if (QChar::isLowSurrogate(c) && i > 0 && QChar::isHighSurrogate(text[i - 1].unicode())) {
+        ++counted.surrogate_pairs;
+      }
     }
   }
+  return counted;
+}
+
+void MessageEditor::RecountSpecials() { specials_ = CountSpecials(document_->toRawText()); }
+
+void MessageEditor::CountBeforeEdit(int from, int to, bool may_change) {
+  pending_count_ = {};
+  if (!may_change) return;
+  pending_count_.from = from;
+  pending_count_.before = CountSpecials(Text(from - 1, to + 1));
+  pending_count_.recount = true;
+}
+
+void MessageEditor::CountAfterEdit() {
+  if (!pending_count_.recount) return;
+  pending_count_.recount = false;
+  const Specials after = CountSpecials(Text(pending_count_.from - 1, pending_count_.end + 1));
+  specials_.surrogate_pairs += after.surrogate_pairs - pending_count_.before.surrogate_pairs;
+  specials_.line_separators += after.line_separators - pending_count_.before.line_separators;
+  specials_.any = specials_.any || after.any;
 }
 
 void MessageEditor::ReportChange(int from, int removed, int added) {
@@ -799,7 +819,7 @@ QString MessageEditor::RowText(const QTextBlock& block, int start, int end) cons
                                                                                             : Text(start, end);
   // A line separator put into the document directly would break the row
   // in two; it shows as a space.
-  if (may_hold_specials_) text.replace(QChar(kLineSeparator), u' ');
+  if (specials_.line_separators > 0) text.replace(QChar(kLineSeparator), u' ');
   return text;
 }
 

@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -279,6 +280,26 @@ TEST(MessageBox, KeysMoveThroughTheRowsOfALongLine) {
   // The text keeps no break where a row ends.
   EXPECT_EQ(window::MessageFromDocument(box->document()->toRawText()),
             "top\r\n" + line.left(2 * k).toStdString() + "#" + line.mid(2 * k).toStdString() + "\r\nbottom");
+}
+
+// Typing on the widest line, with the cursor in view, leaves the view where
+// it is: the line's new width is known before the scroll range follows.
+TEST(MessageBox, TypingOnTheWidestLineKeepsTheViewStill) {
+  FormUnderTest t;
+  MessageEditor* box = Box(t);
+  box->setFocus();
+  box->setPlainText(Letters(2000, 5) + QStringLiteral("\nshort"));
+  QTest::keyClick(box, Qt::Key_End);
+  for (int i = 0; i < 5; ++i) QTest::keyClick(box, Qt::Key_Left);
+  QScrollBar* horizontal = box->horizontalScrollBar();
+  const int value = horizontal->value();
+  ASSERT_GT(value, 0);
+  for (const char* letter : {"w", "m", "i"}) {
+    QTest::keyClicks(box, QString::fromLatin1(letter));
+    EXPECT_EQ(horizontal->value(), value) << "after typing " << letter;
+  }
+  QTest::keyClick(box, Qt::Key_Backspace);
+  EXPECT_EQ(horizontal->value(), value);
 }
 
 TEST(MessageBox, TheMouseSetsTheCursorAndSelectsByCharacterWordAndLine) {

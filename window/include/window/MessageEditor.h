@@ -147,6 +147,8 @@ class MessageEditor : public QAbstractScrollArea {
   void MoveText(int from, int to, int at);
   void DocumentChanged(int from, int removed, int added);
   void RecountSpecials();
+  // In the document's change signal of the box's own edit.
+  void CountAfterEdit();
   void ReportChange(int from, int removed, int added);
 
   // The cursor.
@@ -198,11 +200,27 @@ class MessageEditor : public QAbstractScrollArea {
   qreal wanted_x_ = -1;      // kept by up, down and the page keys
 
   // The length count: characters and line breaks come from the document;
-  // these from reading it, only while it may hold surrogates or U+2028.
-  std::int64_t surrogate_pairs_ = 0;
-  std::int64_t line_separators_ = 0;
-  bool may_hold_specials_ = false;
-  bool recount_pending_ = false;
+  // surrogate pairs and U+2028 from reading it.
+  struct Specials {
+    std::int64_t surrogate_pairs = 0;
+    std::int64_t line_separators = 0;
+    bool any = false;  // a surrogate or U+2028 seen
+  };
+  static Specials CountSpecials(QStringView text);
+  Specials specials_;
+  // The box's own edit under way: only the stretch [from, end) changes (end
+  // as it is after the edit), so the count changes by what that stretch,
+  // with one character more on either side for the pairs across its ends,
+  // holds before and after. recount: whether the edit can change it at all.
+  struct PendingCount {
+    int from = 0;
+    int end = 0;
+    Specials before;
+    bool recount = false;
+  };
+  PendingCount pending_count_;
+  // Before an edit of [from, to): what the count's stretch holds now.
+  void CountBeforeEdit(int from, int to, bool may_change);
 
   int block_count_seen_ = 1;
   bool own_edit_ = false;
