@@ -32,9 +32,9 @@ namespace {
 using operations::Notice;
 using quarrow::testing::BmpBytes;
 using quarrow::testing::BmpShape;
-using quarrow::testing::ShapeOf;
 using quarrow::testing::NoiseImage;
 using quarrow::testing::ReadAll;
+using quarrow::testing::ShapeOf;
 using quarrow::testing::WriteBytes;
 
 constexpr char kPassword[] = " a key ";
