@@ -10,22 +10,14 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "BmpHeader.h"
+#include "Fd.h"
 #include "codec/Carrier.h"
 #include "pictures/SafeReplace.h"
 
 namespace quarrow::pictures {
 
 namespace {
-
-std::uint32_t U32(std::string_view b, std::size_t at) {
-  const auto* p = reinterpret_cast<const unsigned char*>(b.data()) + at;
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
-std::int32_t I32(std::string_view b, std::size_t at) { return static_cast<std::int32_t>(U32(b, at)); }
-std::uint16_t U16(std::string_view b, std::size_t at) {
-  const auto* p = reinterpret_cast<const unsigned char*>(b.data()) + at;
-  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
 
 constexpr std::uint32_t kNoCompression = 0;
 constexpr std::uint32_t kBitFields = 3;
@@ -88,7 +80,11 @@ bool WriteAt(int fd, const unsigned char* from, std::size_t size, std::int64_t o
   while (size > 0) {
     const ssize_t n = ::pwrite(fd, from, size, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) {
+      // A write that takes nothing: the disk has no room for it.
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
     from += n;
     size -= static_cast<std::size_t>(n);
     offset += n;
@@ -99,14 +95,17 @@ bool WriteAt(int fd, const unsigned char* from, std::size_t size, std::int64_t o
 }  // namespace
 
 std::optional<BmpLayout> InPlaceLayout(std::string_view h, std::int64_t file_size) {
-  if (h.size() < 54 || h[0] != 'B' || h[1] != 'M') return std::nullopt;
-  const std::uint32_t pixels_at = U32(h, 10);
-  const std::uint32_t info = U32(h, 14);
-  const std::int32_t width = I32(h, 18);
-  const std::int32_t height = I32(h, 22);
-  const std::uint16_t bits = U16(h, 28);
-  const std::uint32_t compression = U32(h, 30);
-  if ((info != 40 && info != 108 && info != 124) || U16(h, 26) != 1) return std::nullopt;
+  if (h.size() < static_cast<std::size_t>(kBmpHeaderBytes)) return std::nullopt;
+  const std::optional<BmpHeader> header =
+      ReadBmpHeader(QByteArray::fromRawData(h.data(), static_cast<qsizetype>(h.size())));
+  if (!header) return std::nullopt;
+  const auto U32 = [h](std::size_t at) { return qFromLittleEndian<quint32>(h.data() + at); };
+  const quint32 info = header->info_bytes;
+  const qint32 width = header->width;
+  const qint32 height = header->height;
+  const quint16 bits = header->bits;
+  const quint32 compression = header->compression;
+  if ((info != 40 && info != 108 && info != 124) || header->planes != 1) return std::nullopt;
   if (!(bits == 24 && compression == kNoCompression) &&
       !(bits == 32 && (compression == kNoCompression || compression == kBitFields))) {
     return std::nullopt;
@@ -119,21 +118,21 @@ std::optional<BmpLayout> InPlaceLayout(std::string_view h, std::int64_t file_siz
   // background) needs the decoder too.
   if (compression == kBitFields) {
     if (h.size() < 66) return std::nullopt;
-    if (U32(h, 54) != 0x00FF0000u || U32(h, 58) != 0x0000FF00u || U32(h, 62) != 0x000000FFu) return std::nullopt;
+    if (U32(54) != 0x00FF0000u || U32(58) != 0x0000FF00u || U32(62) != 0x000000FFu) return std::nullopt;
     if (info == 40) headers_end += 12;
   }
-  if (bits == 32 && info != 40 && (h.size() < 70 || U32(h, 66) != 0)) return std::nullopt;
+  if (bits == 32 && info != 40 && (h.size() < 70 || U32(66) != 0)) return std::nullopt;
   // A positive width that an RGB32 image's row can hold, as the loader needs.
   if (width <= 0 || width > (INT_MAX - 31) / 32 || height == 0 || height == INT32_MIN) return std::nullopt;
-  if (std::int64_t{pixels_at} < headers_end) return std::nullopt;
+  if (std::int64_t{header->pixels_at} < headers_end) return std::nullopt;
 
   BmpLayout layout;
   layout.width = width;
   layout.height = height < 0 ? -std::int64_t{height} : std::int64_t{height};
   layout.top_down = height < 0;
   layout.bytes_per_pixel = bits / 8;
-  layout.pixels_at = pixels_at;
-  layout.row_bytes = (layout.width * bits + 31) / 32 * 4;
+  layout.pixels_at = header->pixels_at;
+  layout.row_bytes = header->RowBytes();
   layout.file_size = file_size;
   if (layout.width * layout.height > kMaxPicturePixels) return std::nullopt;
   // Below 2^31 + 2^28 * 4 bytes, so no overflow.
@@ -142,26 +141,17 @@ std::optional<BmpLayout> InPlaceLayout(std::string_view h, std::int64_t file_siz
 }
 
 std::unique_ptr<BmpCarrier> BmpCarrier::Open(const std::string& path) {
-  int fd;
-  do {
-    // Without blocking: a pipe put in the file's place cannot make us wait.
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return nullptr;
-  struct stat st {};
+  int error = 0;
+  off_t size = 0;
+  Fd fd = OpenRegularFile(path.c_str(), error, size);
+  if (!fd.valid()) return nullptr;
   std::string header(kBmpLayoutBytes, '\0');
-  std::size_t got = 0;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    got = std::min(header.size(), static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)));
-    if (!ReadAt(fd, reinterpret_cast<unsigned char*>(header.data()), got, 0)) got = 0;
-  }
+  std::size_t got = std::min(header.size(), static_cast<std::size_t>(std::max<off_t>(size, 0)));
+  if (!ReadAt(fd.get(), reinterpret_cast<unsigned char*>(header.data()), got, 0)) got = 0;
   const std::optional<BmpLayout> layout =
-      got > 0 ? InPlaceLayout(std::string_view(header.data(), got), st.st_size) : std::nullopt;
-  if (!layout) {
-    ::close(fd);
-    return nullptr;
-  }
-  return std::unique_ptr<BmpCarrier>(new BmpCarrier(fd, *layout));
+      got > 0 ? InPlaceLayout(std::string_view(header.data(), got), size) : std::nullopt;
+  if (!layout) return nullptr;
+  return std::unique_ptr<BmpCarrier>(new BmpCarrier(fd.Release(), *layout));
 }
 
 BmpCarrier::BmpCarrier(int fd, const BmpLayout& layout) : fd_(fd), layout_(layout) {

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "DecoderMessages.h"
+#include "Fd.h"
 #include "HugePages.h"
 #include "LoadOutcome.h"
 #include "LoadScreens.h"
@@ -30,50 +31,18 @@ namespace {
 // as RGB32 is 1024 MB, and some handlers allocate a little more than that.
 constexpr int kAllocationLimitMb = 1024 + 64;
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
+// The picture file opened as OpenRegularFile opens it; on failure the Fd is
+// invalid and failed says why.
+Fd OpenRegular(const QByteArray& native, LoadedPicture& failed, qint64& size) {
+  int error = 0;
+  off_t file_size = 0;
+  Fd fd = OpenRegularFile(native.constData(), error, file_size);
+  if (!fd.valid()) {
+    failed = FailedLoad(LoadError::NotARegularFile,
+                        error != 0 ? SystemCause(error) : LoadCause{LoadCause::Kind::NotAFile, 0, 0, {}});
+    return fd;
   }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// Opens path for reading only when it is a regular file: the name is
-// checked before it is opened (a device is never opened), the descriptor is
-// opened without blocking and checked again, so a pipe put in its place
-// meanwhile cannot make the load wait. On failure fd is -1 and failed says
-// why.
-int OpenRegular(const QByteArray& native, LoadedPicture& failed, qint64& size) {
-  struct stat st {};
-  if (::stat(native.constData(), &st) != 0) {
-    failed = FailedLoad(LoadError::NotARegularFile, SystemCause(errno));
-    return -1;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    failed = FailedLoad(LoadError::NotARegularFile, SystemCause(EISDIR));
-    return -1;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    failed = FailedLoad(LoadError::NotARegularFile, {LoadCause::Kind::NotAFile, 0, 0, {}});
-    return -1;
-  }
-  const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    failed = FailedLoad(LoadError::NotARegularFile, SystemCause(errno));
-    return -1;
-  }
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    failed = FailedLoad(LoadError::NotARegularFile, {LoadCause::Kind::NotAFile, 0, 0, {}});
-    return -1;
-  }
-  size = st.st_size;
+  size = file_size;
   return fd;
 }
 
@@ -223,8 +192,8 @@ LoadedPicture Decode(const QByteArray& native_path, DecoderMessages& messages) {
   }
   LoadedPicture failed;
   qint64 size = 0;
-  const Descriptor file(OpenRegular(native_path, failed, size));
-  if (file.get() < 0) return failed;
+  const Fd file = OpenRegular(native_path, failed, size);
+  if (!file.valid()) return failed;
   if (size == 0) return FailedLoad(LoadError::Undecodable, {LoadCause::Kind::EmptyFile, 0, 0, {}});
 
   QByteArray start(8, '\0');

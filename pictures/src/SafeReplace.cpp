@@ -16,44 +16,12 @@
 #include <system_error>
 #include <thread>
 
+#include "Fd.h"
 #include "FdDevice.h"
 
 namespace quarrow::pictures {
 
 namespace {
-
-// A descriptor closed when it goes; errno survives the close.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() { Reset(); }
-  Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      fd_ = other.fd_;
-      other.fd_ = -1;
-    }
-    return *this;
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  void Reset() {
-    if (fd_ >= 0) {
-      const int saved = errno;
-      ::close(fd_);
-      errno = saved;
-    }
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 SaveResult Failed(SaveError error, int cause = 0) { return {error, cause}; }
 SaveResult CannotWrite(int cause) { return {SaveError::CannotWrite, cause}; }
