@@ -111,10 +111,11 @@ std::string SealedTooLongText(std::string_view read, std::uint64_t unread_bytes,
 // The password from where the plan says; the error is already reported when
 // the result is not None.
 ReadError TakePassword(const Arguments& a, const InputPlan& plan, Reporter& reporter, Secret& password) {
+  // Standard input, whether the plan asks on the terminal or reads a pipe
+  // there: a terminal is asked without echo either way.
   const std::string from = plan.password == PasswordSource::File ? *a.password_file : std::string(1, '-');
-  const ReadResult result = plan.password == PasswordSource::Terminal
-                                ? AskPassword(STDIN_FILENO, STDERR_FILENO, CliText("quarrow-cli", "Password: ").c_str(), password)
-                                : ReadPasswordFile(from, password, STDERR_FILENO);
+  const ReadResult result =
+      ReadPasswordFile(from, password, STDERR_FILENO, CliText("quarrow-cli", "Password: ").c_str());
   if (!result.ok()) reporter.Error(ReadErrorText(result, Reading::Password, from));
   return result.error;
 }

@@ -149,10 +149,10 @@ ReadResult ReadFirstLine(int fd, Secret& out, std::size_t limit) {
   return result;
 }
 
-ReadResult ReadPasswordFile(const std::string& path, Secret& out, int prompt_fd) {
+ReadResult ReadPasswordFile(const std::string& path, Secret& out, int prompt_fd, const char* prompt) {
   OpenFile file(path);
   if (file.fd() < 0) return {ReadError::CannotOpen, file.error()};
-  if (::isatty(file.fd()) == 1) return AskPassword(file.fd(), prompt_fd, "Password: ", out);
+  if (::isatty(file.fd()) == 1) return AskPassword(file.fd(), prompt_fd, prompt, out);
   return ReadFirstLine(file.fd(), out);
 }
 

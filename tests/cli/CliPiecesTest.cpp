@@ -323,13 +323,13 @@ TEST(CliInput, FilesThatCannotBeReadTellWhy) {
   const ReadResult missing = ReadWholeFile("/nonexistent/quarrow/message.txt", out, 100);
   EXPECT_EQ(missing.error, ReadError::CannotOpen);
   EXPECT_EQ(missing.cause, ENOENT);
-  const ReadResult missing_password = ReadPasswordFile("/nonexistent/quarrow/password.txt", password, STDERR_FILENO);
+  const ReadResult missing_password = ReadPasswordFile("/nonexistent/quarrow/password.txt", password, STDERR_FILENO, "Password: ");
   EXPECT_EQ(missing_password.error, ReadError::CannotOpen);
   EXPECT_EQ(missing_password.cause, ENOENT);
   const ReadResult folder = ReadWholeFile("/", out, 100);
   EXPECT_EQ(folder.error, ReadError::CannotRead);
   EXPECT_EQ(folder.cause, EISDIR);
-  EXPECT_EQ(ReadPasswordFile("/", password, STDERR_FILENO).error, ReadError::CannotRead);
+  EXPECT_EQ(ReadPasswordFile("/", password, STDERR_FILENO, "Password: ").error, ReadError::CannotRead);
 }
 
 TEST(CliInput, MessageIsReadOnlyOneBytePastTheLimit) {

@@ -910,6 +910,23 @@ TEST_F(CliProcess, PasswordFromStandardInputOnATerminalIsNotEchoed) {
   EXPECT_EQ(ReadBack(Path("stdout.txt")), "through the dash");
 }
 
+// The prompt on a terminal is the locale's, however the password is asked for.
+TEST_F(CliProcess, ThePasswordPromptSpeaksTheLanguageOfTheLocale) {
+  const QString cover = WritePicture("cover.bmp", testing::NoiseImage(40, 40, 7));
+  for (const std::vector<std::string>& how :
+       {std::vector<std::string>{"unhide", cover.toStdString()},
+        std::vector<std::string>{"unhide", cover.toStdString(), "--password-file", "-"}}) {
+    SCOPED_TRACE(how.size() > 2 ? "--password-file -" : "no password file");
+    OnTerminal run(how, Path("stdout.txt"),
+                   {"/usr/bin/env", "-u", "LANGUAGE", "-u", "LC_ALL", "-u", "LC_MESSAGES", "LANG=de_DE.UTF-8"});
+    const std::string shown = ReadTerminalUntil(run.master(), "Passwort: ");
+    EXPECT_NE(shown.find("Passwort: "), std::string::npos) << shown;
+    EXPECT_FALSE(run.EchoOn());
+    run.Type("x\n");
+    run.Wait();
+  }
+}
+
 // The value of a line of /proc/PID/limits, such as "Max core file size".
 std::string SoftLimit(pid_t pid, const std::string& name) {
   std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
