@@ -4,12 +4,10 @@
 
 #include <QByteArray>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include "RunSteps.h"
-#include "cli/Text.h"
 #include "operations/Operations.h"
 #include "pictures/BmpCarrier.h"
 #include "pictures/PictureFiles.h"
@@ -25,11 +23,8 @@ namespace {
 int ReportReadFailure(const pictures::BmpCarrier& carrier, Reporter& reporter) {
   pictures::LoadedPicture failed;
   failed.error = pictures::LoadError::Undecodable;
-  std::string text = pictures::LoadErrorText(failed);
-  if (carrier.ReadFailure() > 0) {
-    text += "\r\n" + Fill(CliText("quarrow-cli", "Reason : %1."), std::strerror(carrier.ReadFailure()));
-  }
-  reporter.Error(text);
+  if (carrier.ReadFailure() > 0) failed.cause = {pictures::LoadCause::Kind::System, carrier.ReadFailure(), 0, {}};
+  reporter.Error(pictures::LoadErrorText(failed));
   return Code(ExitStatus::FileError);
 }
 
@@ -48,7 +43,7 @@ std::optional<int> RunBmpPath(const Arguments& a, const InputPlan& plan, Reporte
     return ReportReadFailure(cover, reporter);
   };
   steps.save = [&cover](const QByteArray&) { return cover.Commit(); };
-  return RunOnCover(a, plan, reporter, cover, cover.PixelCount(), output_path, steps);
+  return RunOnCover(a, plan, reporter, cover, output_path, steps);
 }
 
 }  // namespace quarrow::cli

@@ -22,6 +22,7 @@
 #include "codec/Frame.h"
 #include "operations/Operations.h"
 #include "pictures/PictureFiles.h"
+#include "pictures/QImageSurface.h"
 #include "texts/Translations.h"
 
 namespace quarrow::cli {
@@ -146,8 +147,8 @@ std::optional<std::string> TakeMessage(const Arguments& a, const InputPlan& plan
 }
 
 int RunOnCover(const Arguments& a, const InputPlan& plan, Reporter& reporter, codec::PictureSurface& surface,
-               std::int64_t pixels, const QByteArray& output_path, const CoverSteps& steps) {
-  const std::int64_t capacity = CapacityFor(a, pixels);
+               const QByteArray& output_path, const CoverSteps& steps) {
+  const std::int64_t capacity = CapacityFor(a, surface.PixelCount());
   if (a.verb == Verb::Capacity) {
     return WriteAll(STDOUT_FILENO, std::to_string(capacity) + "\n") ? Code(ExitStatus::Success)
                                                                     : Code(ExitStatus::FileError);
@@ -247,7 +248,7 @@ int Run(const std::vector<std::string>& words) {
   steps.save = [&picture](const QByteArray& path) {
     return pictures::SavePicture(picture, path, pictures::SaveTypeForName(path));
   };
-  return RunOnCover(a, plan, reporter, surface, std::int64_t{picture.width()} * picture.height(), output_path, steps);
+  return RunOnCover(a, plan, reporter, surface, output_path, steps);
 }
 
 }  // namespace

@@ -53,11 +53,11 @@ struct CoverSteps {
   std::function<pictures::SaveResult(const QByteArray& output_path)> save;
 };
 
-// The rest of a run over surface (pixels pixels, outliving the call):
+// The rest of a run over surface (outliving the call):
 // capacity printed, or the message and password taken, Hide or UnHide run,
 // and the picture saved or the message written to standard output. The
 // exit code; every failure is reported.
 int RunOnCover(const Arguments& a, const InputPlan& plan, Reporter& reporter, codec::PictureSurface& surface,
-               std::int64_t pixels, const QByteArray& output_path, const CoverSteps& steps);
+               const QByteArray& output_path, const CoverSteps& steps);
 
 }  // namespace quarrow::cli

@@ -36,15 +36,6 @@ void Reporter::Progress(std::string_view label, int percent) {
   Write("\rquarrow-cli: " + std::string(label) + " " + std::to_string(percent) + "%");
 }
 
-TerminalServices::TerminalServices(QImage& picture, std::string message, bool seal, Reporter& reporter,
-                                   std::string progress_label)
-    : image_surface_(picture),
-      surface_(*image_surface_),
-      message_(std::move(message)),
-      seal_(seal),
-      reporter_(reporter),
-      progress_label_(std::move(progress_label)) {}
-
 TerminalServices::TerminalServices(codec::PictureSurface& surface, std::string message, bool seal, Reporter& reporter,
                                    std::string progress_label)
     : surface_(surface),

@@ -19,6 +19,7 @@
 #include "cli/TerminalServices.h"
 #include "cli/Text.h"
 #include "operations/Notices.h"
+#include "pictures/QImageSurface.h"
 
 // Every block handed back to the allocator is searched for a marker while a
 // test watches, to prove that no copy of a password is freed unwiped.
@@ -450,7 +451,8 @@ TEST(CliServices, NoticesBecomeLinesAndDecideTheStatus) {
   for (const Case& c : cases) {
     QImage picture(9, 9, QImage::Format_RGB32);
     CapturedReporter captured(false, c.quiet);
-    TerminalServices services(picture, "", false, captured.reporter(), "hiding");
+    pictures::QImageSurface surface(picture);
+    TerminalServices services(surface, "", false, captured.reporter(), "hiding");
     std::string expected;
     for (const Notice n : c.shown) {
       const operations::NoticeBox box = operations::NoticeText(n);
@@ -468,7 +470,8 @@ TEST(CliServices, ClosingTheWindowOrAskingForACommandFailsTheRun) {
   const operations::NoticeBox hidden = operations::NoticeText(Notice::Hidden);
   for (int way = 0; way < 3; ++way) {
     CapturedReporter captured(false, false);
-    TerminalServices services(picture, "", false, captured.reporter(), "hiding");
+    pictures::QImageSurface surface(picture);
+    TerminalServices services(surface, "", false, captured.reporter(), "hiding");
     services.ShowNotice(Notice::Hidden, {});
     if (way == 0) services.RunCommand(operations::Command::LoadPicture);
     if (way == 1) services.CloseWindow();
@@ -481,7 +484,8 @@ TEST(CliServices, ProgressLineOnlyOnATerminalAndOnlyWhenThePercentChanges) {
   QImage picture(9, 9, QImage::Format_RGB32);
   for (const bool terminal : {false, true}) {
     CapturedReporter captured(terminal, false);
-    TerminalServices services(picture, "", false, captured.reporter(), "hiding");
+    pictures::QImageSurface surface(picture);
+    TerminalServices services(surface, "", false, captured.reporter(), "hiding");
     services.Progress().max = 1000;
     for (int v : {0, 5, 9, 500, 501, 1000}) {
       services.Progress().value = v;

@@ -5,7 +5,6 @@
 // picture check never starts Load Picture; if any command is asked for, or
 // the run closes the window or ends the program, the run counts as failed.
 
-#include <QImage>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +13,7 @@
 #include "cli/Input.h"
 #include "cli/Outcome.h"
 #include "operations/WindowServices.h"
-#include "pictures/QImageSurface.h"
+#include "codec/Surface.h"
 
 namespace quarrow::cli {
 
@@ -41,11 +40,9 @@ class Reporter {
 
 class TerminalServices final : public operations::WindowServices {
  public:
-  // picture: a loaded RGB32 picture, outliving the services. message uses CR
-  // LF for a line break. seal: whether Hide seals it. progress_label names
-  // the run on the progress line.
-  TerminalServices(QImage& picture, std::string message, bool seal, Reporter& reporter, std::string progress_label);
-  // The same over any surface, outliving the services.
+  // surface: the picture, outliving the services. message uses CR LF for a
+  // line break. seal: whether Hide seals it. progress_label names the run on
+  // the progress line.
   TerminalServices(codec::PictureSurface& surface, std::string message, bool seal, Reporter& reporter,
                    std::string progress_label);
 
@@ -75,7 +72,6 @@ class TerminalServices final : public operations::WindowServices {
   const std::string& Message() const { return message_; }
 
  private:
-  std::optional<pictures::QImageSurface> image_surface_;
   codec::PictureSurface& surface_;
   std::string message_;
   bool seal_;
