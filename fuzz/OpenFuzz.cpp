@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "codec/CodePage.h"
 #include "codec/Frame.h"
 #include "seal/Seal.h"
 
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!opened.message.empty()) Fail("a refused seal gave a message");
     return 0;
   }
-  if (!seal::IsUtf8(opened.message)) Fail("an opened message is not UTF-8");
+  if (!codec::IsUtf8(opened.message)) Fail("an opened message is not UTF-8");
   if (seal::SealedSize(static_cast<std::int64_t>(opened.message.size())) != static_cast<std::int64_t>(size)) {
     Fail("an opened seal is not the size of its message");
   }

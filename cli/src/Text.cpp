@@ -1,4 +1,5 @@
 #include "cli/Text.h"
+#include "codec/CodePage.h"
 
 #include <QCoreApplication>
 
@@ -38,35 +39,6 @@ std::int64_t ProgramCharacterCount(std::string_view text) {
 
 namespace {
 
-// The length of the well-formed UTF-8 sequence at the start of text (no
-// overlong form, no surrogate, nothing above U+10FFFF), or 0.
-std::size_t SequenceLength(std::string_view text) {
-  const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return length;
-}
-
 void AppendEscaped(std::string& out, unsigned char byte) {
   constexpr char kHex[] = "0123456789abcdef";
   out += "\\x";
@@ -90,7 +62,7 @@ std::string OneLine(std::string_view text) {
       ++i;
       continue;
     }
-    const std::size_t length = SequenceLength(text.substr(i));
+    const std::size_t length = codec::Utf8SequenceLength(text.substr(i));
     // C1 controls are U+0080..U+009F: 0xC2 followed by 0x80..0x9F.
     const bool control = byte < 0x20 || byte == 0x7F ||
                          (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);

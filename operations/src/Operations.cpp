@@ -161,7 +161,7 @@ void Operations::RunHide() {
     if (sealing) {
       // Inside a seal any character goes; only a malformed sequence, which
       // is no character, is refused (as U+FFFD, as the code page does).
-      if (!seal::IsUtf8(message)) message_refused.push_back(U'\uFFFD');
+      if (!codec::IsUtf8(message)) message_refused.push_back(U'\uFFFD');
       length = seal::SealedSize(static_cast<std::int64_t>(message.size())) + codec::kFramingLength;
       to_seal = std::move(message);
     } else {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "codec/CodePage.h"
 #include "codec/Frame.h"
 
 namespace quarrow::seal {
@@ -93,49 +94,11 @@ bool HoldsEndMarker(std::string_view text) { return text.find(codec::kEndMarker)
 
 }  // namespace
 
-bool IsUtf8(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char b = p[i];
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    // The allowed range of the second byte narrows for the first bytes whose
-    // sequences would be overlong, surrogates or above U+10FFFF.
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      length = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      length = 3;
-      if (b == 0xE0) low = 0xA0;
-      if (b == 0xED) high = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      length = 4;
-      if (b == 0xF0) low = 0x90;
-      if (b == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (n - i < length) return false;
-    if (p[i + 1] < low || p[i + 1] > high) return false;
-    for (std::size_t k = 2; k < length; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
 bool IsSealed(std::string_view bytes) { return bytes.starts_with(kSignature); }
 
 SealResult Seal(std::string_view message_utf8, std::string_view password, const SealSettings& settings) {
   if (!LibraryReady()) return {SealError::LibraryUnavailable, {}};
-  if (!IsUtf8(message_utf8)) return {SealError::NotUtf8, {}};
+  if (!codec::IsUtf8(message_utf8)) return {SealError::NotUtf8, {}};
   if (!CostAtLeastLeast(settings.cost) || !CostAccepted(settings.cost)) return {SealError::CostOutOfRange, {}};
 
   std::string out(kOverhead + message_utf8.size(), '\0');
@@ -192,7 +155,7 @@ OpenResult Open(std::string_view bytes, std::string_view password) {
                                                  key.data()) != 0) {
     return {OpenError::WrongPasswordOrDamaged, {}};
   }
-  if (!IsUtf8(message)) {
+  if (!codec::IsUtf8(message)) {
     sodium_memzero(message.data(), message.size());
     return {OpenError::WrongPasswordOrDamaged, {}};
   }

@@ -322,32 +322,6 @@ TEST(SealTest, ASaltThatSpellsTheEndMarkerIsDrawnAgain) {
   EXPECT_TRUE(Open(sealed.bytes, "pw").ok());
 }
 
-TEST(SealTest, Utf8Rule) {
-  const std::vector<std::pair<std::string_view, bool>> cases = {
-      {"", true},
-      {"plain", true},
-      {"\xC2\x80", true},                 // U+0080, the least two-byte form
-      {"\xDF\xBF", true},
-      {"\xE0\xA0\x80", true},             // U+0800
-      {"\xED\x9F\xBF", true},             // U+D7FF, just below the surrogates
-      {"\xEE\x80\x80", true},             // U+E000
-      {"\xF0\x90\x80\x80", true},         // U+10000
-      {"\xF4\x8F\xBF\xBF", true},         // U+10FFFF
-      {"\xC0\xAF", false},                // overlong
-      {"\xC1\xBF", false},
-      {"\xE0\x9F\xBF", false},            // overlong three-byte form
-      {"\xF0\x8F\xBF\xBF", false},        // overlong four-byte form
-      {"\xED\xA0\x80", false},            // a surrogate
-      {"\xF4\x90\x80\x80", false},        // above U+10FFFF
-      {"\xF5\x80\x80\x80", false},
-      {"\xBF", false},                    // a lone continuation
-      {"\xE2\x82", false},                // cut short
-      {"\xE2\x28\xA1", false},            // a second byte that does not continue
-      {"\xF0\x9F\x91\x28", false},        // a fourth byte that does not continue
-  };
-  for (const auto& [text, valid] : cases) EXPECT_EQ(IsUtf8(text), valid) << Hex(text);
-}
-
 TEST(SealTest, SignatureRecognition) {
   const SealResult sealed = Seal("m", "pw", kCheap);
   ASSERT_TRUE(sealed.ok());

@@ -5,6 +5,7 @@
 // 0x8D, 0x8F, 0x90, 0x9D) stand for the control characters of the same
 // number. Every code decodes to a character and encodes back to itself.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,5 +33,13 @@ char32_t CharacterOf(unsigned char code);
 
 // One character as UTF-8 (U+FFFD for a value that is not a character).
 std::string Utf8Of(char32_t ch);
+
+// The bytes of the well-formed UTF-8 sequence at the start of text (no
+// overlong form, no surrogate, nothing above U+10FFFF): 1 to 4, or 0 for a
+// malformed or cut sequence and for an empty text.
+std::size_t Utf8SequenceLength(std::string_view text);
+
+// True when text is well-formed UTF-8 throughout, as Utf8SequenceLength has it.
+bool IsUtf8(std::string_view text);
 
 }  // namespace quarrow::codec

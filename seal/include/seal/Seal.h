@@ -129,8 +129,4 @@ struct OpenResult {
 // given back unless the tag matches and it is UTF-8.
 OpenResult Open(std::string_view bytes, std::string_view password);
 
-// True when text is well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF).
-bool IsUtf8(std::string_view text);
-
 }  // namespace quarrow::seal
