@@ -51,7 +51,12 @@ QImage ToRgb32(QImage image, QRgb background) {
   QImage out(width, height, QImage::Format_RGB32);
   if (out.isNull()) return {};
   const bool alpha = image.hasAlphaChannel();
-  const QImage::Format band_format = alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+  // Straight alpha stays straight, so each channel is rounded once, as the
+  // composite's formula has it; premultiplied colour stays premultiplied.
+  const bool premultiplied = image.pixelFormat().premultiplied() == QPixelFormat::Premultiplied;
+  const QImage::Format band_format = !alpha         ? QImage::Format_RGB32
+                                     : premultiplied ? QImage::Format_ARGB32_Premultiplied
+                                                     : QImage::Format_ARGB32;
   const int band_rows = static_cast<int>(std::max<qint64>(1, kBandPixels / width));
   const QList<QRgb> colours = image.colorTable();
   for (int top = 0; top < height; top += band_rows) {
@@ -64,8 +69,13 @@ QImage ToRgb32(QImage image, QRgb background) {
     for (int y = 0; y < rows; ++y) {
       const auto* from = reinterpret_cast<const QRgb*>(band.constScanLine(y));
       auto* to = reinterpret_cast<QRgb*>(out.scanLine(top + y));
-      if (alpha) {
+      if (alpha && premultiplied) {
         for (int x = 0; x < width; ++x) to[x] = PremultipliedOver(from[x], background);
+      } else if (alpha) {
+        for (int x = 0; x < width; ++x) {
+          const QRgb p = from[x];
+          to[x] = OverBackground(qRed(p), qGreen(p), qBlue(p), qAlpha(p), background);
+        }
       } else {
         for (int x = 0; x < width; ++x) to[x] = from[x] | 0xFF000000u;
       }

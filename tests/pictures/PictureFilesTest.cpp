@@ -208,6 +208,36 @@ TEST_F(PictureFilesTest, TransparentPixelsAreCompositedOverTheBackground) {
   EXPECT_EQ(loaded.image.pixel(1, 0), kBackground);
 }
 
+// A straight-alpha picture of 16-bit channels (as TIFF keeps them): each
+// channel rounds to 8 bits once and is then composited by the formula,
+// exactly, for every alpha.
+TEST_F(PictureFilesTest, DeepTransparentPixelsBlendByTheFormulaExactly) {
+  QImage picture(256, 4, QImage::Format_RGBA64);
+  for (int a = 0; a < 256; ++a) {
+    for (int y = 0; y < 4; ++y) {
+      const quint16 c = static_cast<quint16>((a * 37 + y * 9001) % 65536);
+      picture.setPixelColor(a, y, QColor::fromRgba64(c, static_cast<quint16>(65535 - c), static_cast<quint16>(c / 3),
+                                                     static_cast<quint16>(a * 257)));
+    }
+  }
+  ASSERT_TRUE(picture.save(Path("deep.tif")));
+  const LoadedPicture loaded = LoadPicture(Path("deep.tif"));
+  ASSERT_EQ(loaded.error, LoadError::None);
+  const auto eight = [](quint16 v) { return (v + 128) / 257; };
+  const auto blend = [](int over, int under, int alpha) { return (over * alpha + under * (255 - alpha) + 127) / 255; };
+  QImage expected(picture.size(), QImage::Format_RGB32);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      const QRgba64 p = picture.pixelColor(x, y).rgba64();
+      const int alpha = eight(p.alpha());
+      expected.setPixel(x, y, qRgb(blend(eight(p.red()), qRed(kBackground), alpha),
+                                   blend(eight(p.green()), qGreen(kBackground), alpha),
+                                   blend(eight(p.blue()), qBlue(kBackground), alpha)));
+    }
+  }
+  EXPECT_EQ(FirstDifference(expected, loaded.image), "");
+}
+
 TEST_F(PictureFilesTest, SizesFromOnePixelUpLoadWithTheirCapacity) {
   struct Case {
     int width, height;
