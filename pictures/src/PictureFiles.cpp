@@ -2,21 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QIODevice>
 #include <optional>
 
 #include "BmpHeader.h"
 
 namespace quarrow::pictures {
-
-namespace {
-
-std::string ToUtf8(const QString& text) {
-  const QByteArray bytes = text.toUtf8();
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-}  // namespace
 
 bool BmpFileMatches(QIODevice& file, const QImage& source) {
   const std::optional<BmpHeader> header = ReadBmpHeader(file.read(kBmpHeaderBytes));
@@ -44,13 +36,15 @@ bool BmpFileMatches(QIODevice& file, const QImage& source) {
 }
 
 // The texts in the user's language (translation context "PictureFiles").
-std::string SavedText(const QString& path) {
-  return ToUtf8(QCoreApplication::translate("PictureFiles", "The picture has been saved successfully to %1 .")
-                    .arg(QDir::toNativeSeparators(path)));
-}
+std::string SavedText(const QString& path) { return SavedText(QFile::encodeName(QDir::toNativeSeparators(path))); }
 
 std::string SavedText(const QByteArray& native_path) {
-  return "The picture has been saved successfully to " + native_path.toStdString() + " .";
+  // The name goes in as its bytes, so it is spliced into the text rather
+  // than passed through a QString.
+  const QString text = QCoreApplication::translate("PictureFiles", "The picture has been saved successfully to %1 .");
+  const qsizetype at = text.indexOf(QLatin1String("%1"));
+  if (at < 0) return text.toStdString();
+  return text.left(at).toStdString() + native_path.toStdString() + text.mid(at + 2).toStdString();
 }
 
 }  // namespace quarrow::pictures

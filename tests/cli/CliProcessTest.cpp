@@ -277,6 +277,12 @@ TEST_F(CliProcess, SpeaksTheLanguageOfTheLocale) {
     EXPECT_EQ(Str(RunCli({"capacity", blank}, {}, language).err), c.load_error);
   }
   EXPECT_TRUE(RunCli({"--help"}, {}, QStringLiteral("de_DE.UTF-8")).out.startsWith("Aufruf:\n"));
+  const QString message = WriteFile("m.txt", "hallo");
+  EXPECT_EQ(Str(RunCli({"hide", cover, Path("gespeichert.bmp"), "--message-file", message, "--password-file", password},
+                       {}, QStringLiteral("de_DE.UTF-8"))
+                    .err),
+            "quarrow-cli: Die Nachricht wurde erfolgreich im Bild versteckt !\n"
+            "quarrow-cli: Das Bild wurde erfolgreich gespeichert unter " + Path("gespeichert.bmp").toStdString() + " .\n");
 }
 
 TEST_F(CliProcess, WrongUsageIsStatus2WithOneLine) {
