@@ -31,8 +31,7 @@ std::string OneLine(const QString& raw) {
   text = text.simplified();
   if (text.size() > kMaxTextCharacters) text = text.left(kMaxTextCharacters) + QStringLiteral("...");
   while (text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1String("..."))) text.chop(1);
-  const QByteArray bytes = text.toUtf8();
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  return text.toStdString();
 }
 
 // libjpeg's own texts for data that ran out (a cut file, a marker in the
@@ -101,8 +100,7 @@ DecoderMessages::~DecoderMessages() { current = outer_; }
 void DecoderMessages::Keep(Message message) {
   if (!data_missing_ && SaysDataMissing(message)) data_missing_ = message;
   if (message.error) last_error_ = message;
-  last_ = message;
-  if (kept_.size() < kKept) kept_.push_back(std::move(message));
+  last_ = std::move(message);
 }
 
 }  // namespace quarrow::pictures

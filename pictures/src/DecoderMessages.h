@@ -28,8 +28,6 @@ class DecoderMessages {
   DecoderMessages(const DecoderMessages&) = delete;
   DecoderMessages& operator=(const DecoderMessages&) = delete;
 
-  // The first messages (at most kKept), in the order they came.
-  const std::vector<Message>& Kept() const { return kept_; }
   // The last error said, if any, and the last message of any kind.
   const std::optional<Message>& LastError() const { return last_error_; }
   const std::optional<Message>& Last() const { return last_; }
@@ -40,10 +38,7 @@ class DecoderMessages {
   // Called by the routing only.
   void Keep(Message message);
 
-  static constexpr std::size_t kKept = 32;
-
  private:
-  std::vector<Message> kept_;
   std::optional<Message> last_error_;
   std::optional<Message> last_;
   std::optional<Message> data_missing_;

@@ -84,8 +84,7 @@ LoadCause DecoderCause(const DecoderMessages& messages, const QImageReader& read
     return {LoadCause::Kind::Decoder, 0, 0, messages.Last()->text};
   }
   if (reader.error() != QImageReader::UnknownError) {
-    const QByteArray text = reader.errorString().toUtf8();
-    return {LoadCause::Kind::Decoder, 0, 0, std::string(text.constData(), static_cast<std::size_t>(text.size()))};
+    return {LoadCause::Kind::Decoder, 0, 0, reader.errorString().toStdString()};
   }
   return {};
 }
@@ -146,11 +145,11 @@ LoadedPicture DecodeWithQt(QByteArray bytes, const QByteArray& native_path, Deco
     return FailedLoad(LoadError::Undecodable, {LoadCause::Kind::VectorPicture, 0, 0, {}});
 
   const QSize size = reader->size();
+  const QImage::Format decoded = reader->imageFormat();
   qint64 decoded_bytes = 0;
   if (size.isValid()) {
     if (qint64{size.width()} * qint64{size.height()} > kMaxPicturePixels)
       return FailedLoad(LoadError::TooLarge, {}, size);
-    const QImage::Format decoded = reader->imageFormat();
     if (decoded != QImage::Format_Invalid) decoded_bytes = DecodedBytes(size, decoded);
     if (decoded_bytes > (qint64{kAllocationLimitMb} << 20)) return FailedLoad(LoadError::TooLarge, {}, size);
   }
@@ -160,7 +159,7 @@ LoadedPicture DecodeWithQt(QByteArray bytes, const QByteArray& native_path, Deco
 
   // The handlers decode into an image of the size and format they announce
   // when they are given one, which then gets huge pages.
-  QImage image = decoded_bytes <= (qint64{kAllocationLimitMb} << 20) ? ImageToDecodeInto(size, reader->imageFormat()) : QImage();
+  QImage image = ImageToDecodeInto(size, decoded);
   // A false return may still leave part of the picture decoded; that part is
   // never shown as if it were the picture.
   if (!reader->read(&image) || image.isNull()) {
@@ -253,11 +252,6 @@ QString CauseText(const LoadCause& cause) {
   return {};
 }
 
-std::string ToUtf8(const QString& text) {
-  const QByteArray bytes = text.toUtf8();
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
 }  // namespace
 
 LoadedPicture LoadPicture(const QString& path) { return LoadPicture(QFile::encodeName(path)); }
@@ -281,13 +275,13 @@ std::string LoadErrorText(const LoadedPicture& failed) {
     text += QCoreApplication::translate("PictureFiles", "The picture is too large (%1 x %2 pixels).")
                 .arg(failed.size.width())
                 .arg(failed.size.height());
-    return ToUtf8(text);
+    return text.toStdString();
   }
   text += QCoreApplication::translate("PictureFiles", "Check again that it is a valid picture file !");
   const QString cause = CauseText(failed.cause);
   if (!cause.isEmpty())
     text += QStringLiteral("\r\n") + QCoreApplication::translate("PictureFiles", "Reason : %1.").arg(cause);
-  return ToUtf8(text);
+  return text.toStdString();
 }
 
 }  // namespace quarrow::pictures

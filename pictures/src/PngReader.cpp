@@ -122,9 +122,9 @@ LoadedPicture ReadPng(int fd, QRgb background) {
   QImage out(width, height, QImage::Format_RGB32);
   if (out.isNull()) return FailedLoad(LoadError::Undecodable, SystemCause(ENOMEM), size);
   PreferHugePages(out);
-  // Pixels an interlaced picture has not reached yet would otherwise hold
-  // whatever the memory held.
-  out.fill(background);
+  // Not filled first: the picture is given back only once the decoder has
+  // reached its end, when every row of a plain picture, and every pixel of
+  // an interlaced one (its seven passes cover them all), has been written.
 
   const bool interlaced = ihdr.interlace_method != 0;
   std::vector<unsigned char> row(static_cast<std::size_t>(width) * (deep ? 8 : 4));

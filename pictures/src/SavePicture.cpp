@@ -49,11 +49,6 @@ QString CauseWords(const SaveResult& failed) {
   return failed.cause == 0 ? QString() : QString::fromLocal8Bit(std::strerror(failed.cause));
 }
 
-std::string ToUtf8(const QString& text) {
-  const QByteArray bytes = text.toUtf8();
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
 SaveResult Save(const QImage& image, const QByteArray& path, SaveType type) {
   const QImage source =
       image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
@@ -105,7 +100,7 @@ std::string SaveErrorText(const SaveResult& failed) {
   if (!cause.isEmpty()) {
     text += QStringLiteral("\r\n") + QCoreApplication::translate("PictureFiles", "Reason : %1.").arg(cause);
   }
-  return ToUtf8(text);
+  return text.toStdString();
 }
 
 }  // namespace quarrow::pictures
