@@ -39,10 +39,6 @@ using operations::BoxIcon;
 using operations::Command;
 
 constexpr QSize kClientSize(670, 634);
-const QColor kBackgroundColour = BackgroundColour();
-const QColor kBoxColour = StripColour();
-const QColor kDarkText = DarkTextColour();
-const QColor kLabelText = LabelTextColour();
 
 // Fonts in pixels, so the design's places hold whatever the screen's dots
 // per inch: 9.75 pt is 13 px and 12 pt is 16 px at 96 dpi. "MS Sans Serif"
@@ -174,7 +170,7 @@ Form1::Form1(std::unique_ptr<Dialogs> dialogs, EndProgram end_program, QWidget* 
   setWindowTitle(CaptionText());
   setWindowIcon(WindowIcon());
   setFixedSize(kClientSize);
-  SetColour(this, QPalette::Window, kBackgroundColour);
+  SetColour(this, QPalette::Window, BackgroundColour());
   setAutoFillBackground(true);
 
   setAcceptDrops(true);
@@ -207,17 +203,17 @@ void Form1::BuildDesign() {
   progress_bar_->setValue(0);
   progress_bar_->setTextVisible(false);
 
-  capacity_label_ = MakeLabel(this, "lblTotalChar", NoPictureText(), {120, 346, 441, 17}, Arial(13), kLabelText,
+  capacity_label_ = MakeLabel(this, "lblTotalChar", NoPictureText(), {120, 346, 441, 17}, Arial(13), LabelTextColour(),
                               Qt::AlignHCenter | Qt::AlignTop);
   password_label_ =
-      MakeLabel(this, "Label1", PasswordLabelText(), kPasswordLabelPlace, Arial(16, true), kLabelText);
+      MakeLabel(this, "Label1", PasswordLabelText(), kPasswordLabelPlace, Arial(16, true), LabelTextColour());
 
   password_box_ = new QLineEdit(this);
   password_box_->setObjectName(QStringLiteral("txtPassword"));
   password_box_->setGeometry(160, 368, 489, 25);
   password_box_->setFont(Arial(16));
-  SetColour(password_box_, QPalette::Base, kBoxColour);
-  SetColour(password_box_, QPalette::Text, kDarkText);
+  SetColour(password_box_, QPalette::Base, StripColour());
+  SetColour(password_box_, QPalette::Text, DarkTextColour());
   password_box_->setEchoMode(QLineEdit::Password);
   password_box_->setMaxLength(std::numeric_limits<int>::max());
   password_toggle_ = password_box_->addAction(ShowPasswordIcon(), QLineEdit::TrailingPosition);
@@ -237,21 +233,21 @@ void Form1::BuildDesign() {
   // mnemonic, so nothing shows of it).
   password_label_->setBuddy(password_box_);
 
-  message_label_ = MakeLabel(this, "Label2", MessageLabelText(), kMessageLabelPlace, Arial(16, true), kLabelText);
+  message_label_ = MakeLabel(this, "Label2", MessageLabelText(), kMessageLabelPlace, Arial(16, true), LabelTextColour());
 
   // Lines unwrapped; Tab moves on through the window, as in the other boxes.
   message_box_ = new MessageEditor(this);
   message_box_->setObjectName(QStringLiteral("txtMessage"));
   message_box_->setGeometry(160, 400, 489, 121);
   message_box_->setFont(Arial(13));
-  SetColour(message_box_, QPalette::Base, kBoxColour);
-  SetColour(message_box_, QPalette::Text, kDarkText);
+  SetColour(message_box_, QPalette::Base, StripColour());
+  SetColour(message_box_, QPalette::Text, DarkTextColour());
   message_box_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   message_box_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   connect(message_box_, &MessageEditor::textChanged, this, &Form1::UpdateLengthLabel);
   message_label_->setBuddy(message_box_);
 
-  length_label_ = MakeLabel(this, "lblTextLength", LengthLabelText(), kLengthLabelPlace, Arial(13), kDarkText);
+  length_label_ = MakeLabel(this, "lblTextLength", LengthLabelText(), kLengthLabelPlace, Arial(13), DarkTextColour());
 
   // Translated labels may be longer than the design's English ones.
   FitLabel(password_label_, kPasswordLabelPlace, kPasswordLabelPlace.height());
@@ -264,7 +260,7 @@ void Form1::BuildDesign() {
   seal_box_->setObjectName(QStringLiteral("chkSeal"));
   seal_box_->setGeometry(24, 588, 185, 25);
   seal_box_->setFont(Arial(13));
-  SetColour(seal_box_, QPalette::WindowText, kLabelText);
+  SetColour(seal_box_, QPalette::WindowText, LabelTextColour());
   const QKeySequence seal_key = QKeySequence::mnemonic(SealControlText());
   seal_box_->setToolTip(seal_key.isEmpty() ? SealControlTip()
                                            : QStringLiteral("%1 (%2)").arg(SealControlTip(),
@@ -309,7 +305,7 @@ void Form1::BuildStrip() {
     button->setGeometry(entry.label);
     button->setFont(StripFont(entry.bold));
     button->setToolTip(tip);
-    if (entry.dark_text) SetColour(button, QPalette::WindowText, kDarkText);
+    if (entry.dark_text) SetColour(button, QPalette::WindowText, DarkTextColour());
     connect(button, &StripLabel::Pressed, this,
             [this](int index) { strip_shapes_[static_cast<std::size_t>(index)]->SetFillColor(StripPressedColour()); });
     connect(button, &StripLabel::Released, this,

@@ -130,12 +130,6 @@ bool IsTyped(const QKeyEvent* key) {
   return c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate();
 }
 
-QString LinesAsNewlines(QString text) {
-  text.replace(QChar::ParagraphSeparator, u'\n');
-  text.replace(QChar(kLineSeparator), u'\n');
-  return text;
-}
-
 // Reads the characters of one line, one at a time from the document while
 // few are read, then from a copy of the line: a word can be millions of
 // characters long.
@@ -222,6 +216,12 @@ QString MessageEditor::SelectedText() const { return Text(SelectionStart(), Sele
 int MessageEditor::RowCount() const { return rows_->Count(); }
 
 int MessageEditor::CursorRow() const { return rows_->Of(position_, at_row_end_).index; }
+
+QString MessageEditor::LinesAsNewlines(QString text) {
+  text.replace(QChar::ParagraphSeparator, u'\n');
+  text.replace(QChar(kLineSeparator), u'\n');
+  return text;
+}
 
 QString MessageEditor::Insertable(QString text) {
   if (text.contains(QChar(kLineSeparator))) text.replace(QChar(kLineSeparator), u'\n');
@@ -971,10 +971,12 @@ void MessageEditor::paintEvent(QPaintEvent* event) {
   for (int index = top_row_; index < rows_->Count(); ++index) {
     const int y = RowTop(index);
     if (y > area.bottom() || y > viewport()->height()) break;
-    if (y + row_height_ < area.top()) continue;
+    // Rows in view but outside a partial paint (a cursor blink) keep their
+    // layout.
     const MessageRows::Row row = rows_->At(index);
-    const LaidOutRow& laid = RowLayout(row);
     shown.insert(row.start);
+    if (y + row_height_ < area.top()) continue;
+    const LaidOutRow& laid = RowLayout(row);
     QList<QTextLayout::FormatRange> ranges;
     if (HasSelection()) {
       // A selected line break shows as a space's width of selection.
@@ -1026,7 +1028,10 @@ void MessageEditor::timerEvent(QTimerEvent* event) {
     triple_click_.stop();
   } else if (event->timerId() == autoscroll_.timerId()) {
     const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
-    if (mouse_selecting_) MoveTo(HitTest(at).position, true, HitTest(at).at_row_end);
+    if (mouse_selecting_) {
+      const Hit hit = HitTest(at);
+      MoveTo(hit.position, true, hit.at_row_end);
+    }
   } else {
     QAbstractScrollArea::timerEvent(event);
   }

@@ -52,9 +52,7 @@ class MessageEditorAccessible final : public QAccessibleWidget,
   int cursorPosition() const override { return Editor()->CursorPosition(); }
   void setCursorPosition(int position) override { Editor()->SetSelection(position, position); }
   QString text(int start, int end) const override {
-    QString text = Editor()->Text(start, end);
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    return text;
+    return MessageEditor::LinesAsNewlines(Editor()->Text(start, end));
   }
   int characterCount() const override { return Editor()->LastPosition(); }
   QRect characterRect(int offset) const override {

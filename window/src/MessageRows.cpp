@@ -18,9 +18,9 @@ void MessageRows::SetRowLength(int row_length) {
 }
 
 MessageRows::LongLine MessageRows::Measure(const QTextBlock& block) const {
-  LongLine line{block.position(), block.blockNumber(), block.length() - 1, 1};
-  line.rows = RowCountOf(line.position, line.length);
-  return line;
+  const int position = block.position();
+  const int length = block.length() - 1;
+  return {position, block.blockNumber(), length, RowCountOf(position, length)};
 }
 
 int MessageRows::RowStart(const LongLine& line, int k) const {
@@ -46,12 +46,8 @@ int MessageRows::RowCountOf(int position, int length) const {
 
 void MessageRows::Reset() {
   long_.clear();
-  int position = 0;
-  int number = 0;
-  for (QTextBlock block = document_.begin(); block.isValid(); block = block.next(), ++number) {
-    const int length = block.length() - 1;
-    if (length > kLongLine) long_.push_back({position, number, length, RowCountOf(position, length)});
-    position += block.length();
+  for (QTextBlock block = document_.begin(); block.isValid(); block = block.next()) {
+    if (block.length() - 1 > kLongLine) long_.push_back(Measure(block));
   }
   block_count_ = document_.blockCount();
   characters_ = document_.characterCount();
@@ -73,14 +69,9 @@ void MessageRows::Change(int from, int removed, int added) {
   // Lines the change touched are read again, from the document as it is now.
   while (i < long_.size() && long_[i].position <= old_end) ++i;
   QTextBlock block = document_.findBlock(from);
-  int position = block.position();
-  int number = block.blockNumber();
-  while (block.isValid() && position <= new_end) {
-    const int length = block.length() - 1;
-    if (length > kLongLine) next.push_back({position, number, length, RowCountOf(position, length)});
+  for (int position = block.position(); block.isValid() && position <= new_end; block = block.next()) {
+    if (block.length() - 1 > kLongLine) next.push_back(Measure(block));
     position += block.length();
-    ++number;
-    block = block.next();
   }
   // Lines after it moved by what it added and removed.
   const int shift = document_.characterCount() - characters_;
@@ -106,19 +97,31 @@ void MessageRows::Recount() {
   count_ = block_count_ + extra;
 }
 
-int MessageRows::FindLong(int block_number) const {
+std::size_t MessageRows::LongFrom(int block_number) const {
   const auto it = std::lower_bound(long_.begin(), long_.end(), block_number,
                                    [](const LongLine& line, int number) { return line.number < number; });
-  if (it == long_.end() || it->number != block_number) return -1;
-  return static_cast<int>(it - long_.begin());
+  return static_cast<std::size_t>(it - long_.begin());
+}
+
+int MessageRows::FindLong(int block_number) const {
+  const std::size_t i = LongFrom(block_number);
+  if (i == long_.size() || long_[i].number != block_number) return -1;
+  return static_cast<int>(i);
 }
 
 int MessageRows::FirstRowOfLine(int block_number) const {
-  const auto it = std::lower_bound(long_.begin(), long_.end(), block_number,
-                                   [](const LongLine& line, int number) { return line.number < number; });
-  const std::size_t i = static_cast<std::size_t>(it - long_.begin());
+  const std::size_t i = LongFrom(block_number);
   const int extra = i < long_.size() ? extra_before_[i] : count_ - block_count_;
   return block_number + extra;
+}
+
+MessageRows::Row MessageRows::ShortRow(const QTextBlock& block, int index) {
+  Row row;
+  row.block = block;
+  row.index = index;
+  row.start = block.position();
+  row.end = row.start + block.length() - 1;
+  return row;
 }
 
 MessageRows::Row MessageRows::LongRow(const LongLine& line, int first_row, int k) const {
@@ -151,12 +154,7 @@ MessageRows::Row MessageRows::At(int index) const {
     if (index < first + line.rows) return LongRow(line, first, index - first);
     number = index - (extra_before_[lo - 1] + line.rows - 1);
   }
-  Row row;
-  row.block = document_.findBlockByNumber(number);
-  row.index = index;
-  row.start = row.block.position();
-  row.end = row.start + row.block.length() - 1;
-  return row;
+  return ShortRow(document_.findBlockByNumber(number), index);
 }
 
 MessageRows::Row MessageRows::Of(int position, bool at_row_end) const {
@@ -164,14 +162,7 @@ MessageRows::Row MessageRows::Of(int position, bool at_row_end) const {
   const QTextBlock block = document_.findBlock(position);
   const int number = block.blockNumber();
   const int i = FindLong(number);
-  if (i < 0) {
-    Row row;
-    row.block = block;
-    row.index = FirstRowOfLine(number);
-    row.start = block.position();
-    row.end = row.start + block.length() - 1;
-    return row;
-  }
+  if (i < 0) return ShortRow(block, FirstRowOfLine(number));
   const LongLine& line = long_[static_cast<std::size_t>(i)];
   const int offset = position - line.position;
   int k = std::min(offset / row_length_, line.rows - 1);

@@ -199,10 +199,12 @@ void Viewport::SetPicture(QImage image) {
   FitScrollBars();
   hscroll_->setValue(0);
   vscroll_->setValue(0);
-  static_cast<PictureBoxWidget*>(surface_view_)->Invalidate();
+  surface_view_->Invalidate();
 }
 
-void Viewport::PixelsChanged() { static_cast<PictureBoxWidget*>(surface_view_)->Invalidate(); }
+void Viewport::PixelsChanged() { surface_view_->Invalidate(); }
+
+QWidget* Viewport::SurfaceView() const { return surface_view_; }
 
 QPoint Viewport::SurfaceOrigin() const { return {-hscroll_->value(), -vscroll_->value()}; }
 
@@ -264,7 +266,7 @@ void Viewport::SetZoom(double zoom, QPointF anchor) {
   const QSize after = ZoomedSize();
   hscroll_->setValue(static_cast<int>(std::lround(fraction.x() * after.width() - anchor.x())));
   vscroll_->setValue(static_cast<int>(std::lround(fraction.y() * after.height() - anchor.y())));
-  static_cast<PictureBoxWidget*>(surface_view_)->Invalidate();
+  surface_view_->Invalidate();
 }
 
 void Viewport::FitScrollBars() {

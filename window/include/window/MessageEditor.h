@@ -185,6 +185,9 @@ class MessageEditor : public QAbstractScrollArea {
   // Clipboard and dragging.
   QMimeData* MimeFromSelection() const;
   static QString Insertable(QString text);
+  // Text as others take it (the clipboard, input methods, assistive
+  // technology): each line break, and each U+2028, as LF.
+  static QString LinesAsNewlines(QString text);
   void StartDrag();
   void SetSelectionClipboard();
 

@@ -63,8 +63,12 @@ class MessageRows {
   LongLine Measure(const QTextBlock& block) const;
   int RowStart(const LongLine& line, int k) const;
   int RowCountOf(int position, int length) const;
+  // The index in long_ of the first long line at or after this block number.
+  std::size_t LongFrom(int block_number) const;
   // The index in long_ of the long line with this block number, or -1.
   int FindLong(int block_number) const;
+  // The one row of a line that is not long.
+  static Row ShortRow(const QTextBlock& block, int index);
   Row LongRow(const LongLine& line, int first_row, int k) const;
   void Recount();
 

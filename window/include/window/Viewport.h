@@ -30,6 +30,8 @@ class QScrollBar;
 
 namespace quarrow::window {
 
+class PictureBoxWidget;
+
 class Viewport : public QFrame {
   Q_OBJECT
  public:
@@ -66,7 +68,7 @@ class Viewport : public QFrame {
 
   QScrollBar* HorizontalBar() const { return hscroll_; }
   QScrollBar* VerticalBar() const { return vscroll_; }
-  QWidget* SurfaceView() const { return surface_view_; }
+  QWidget* SurfaceView() const;
   QWidget* Corner() const { return corner_; }
 
   // Where the surface's top left corner lies, in shown pixels from the top
@@ -107,7 +109,7 @@ class Viewport : public QFrame {
   int wheel_zoom_angle_ = 0;
   QScrollBar* hscroll_ = nullptr;
   QScrollBar* vscroll_ = nullptr;
-  QWidget* surface_view_ = nullptr;
+  PictureBoxWidget* surface_view_ = nullptr;
   QWidget* corner_ = nullptr;
 };
 
