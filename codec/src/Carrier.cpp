@@ -5,15 +5,6 @@
 
 namespace quarrow::codec {
 
-std::string ToBitText(std::int16_t v) {
-  std::string t;
-  for (int rest = v; rest > 0; rest /= 2) {
-    t.insert(t.begin(), static_cast<char>('0' + rest % 2));
-  }
-  if (t.size() < 8) t.insert(0, 8 - t.size(), '0');
-  return t;
-}
-
 namespace {
 
 struct Place {
@@ -34,33 +25,42 @@ std::array<Place, 3> TriplePlaces(const PictureSurface& surface, std::int64_t k)
   return places;
 }
 
+// The three pixels of a triple with code (0..255) in their lowest bits:
+// bits 7..0, most significant first, in red, green, blue of the first two
+// pixels and red, green of the third, whose blue's lowest bit is cleared.
+std::array<Colour, 3> WithCode(const std::array<Colour, 3>& c, int code) {
+  const auto bit = [code](int i) { return (code >> (7 - i)) & 1; };
+  std::array<Colour, 3> out{};
+  for (std::size_t j = 0; j < 3; ++j) {
+    const int i = 3 * static_cast<int>(j);
+    const int r = RedEven(c[j]) + bit(i);
+    const int g = GreenEven(c[j]) + bit(i + 1);
+    const int b = BlueEven(c[j]) + (j < 2 ? bit(i + 2) : 0);
+    out[j] = r + 256 * g + 65536 * b;
+  }
+  return out;
+}
+
+// The code a triple holds, as WithCode stores it.
+int CodeIn(Colour c0, Colour c1, Colour c2) {
+  return 128 * (RedOf(c0) % 2) + 64 * (GreenOf(c0) % 2) + 32 * (BlueOf(c0) % 2) + 16 * (RedOf(c1) % 2) +
+         8 * (GreenOf(c1) % 2) + 4 * (BlueOf(c1) % 2) + 2 * (RedOf(c2) % 2) + (GreenOf(c2) % 2);
+}
+
 }  // namespace
 
 void EmbedCode(PictureSurface& surface, std::int64_t k, int code) {
-  const std::string t = ToBitText(static_cast<std::int16_t>(code & 0xFF));
-  const auto bit = [&t](std::size_t i) { return t[i] == '1' ? 1 : 0; };
   const auto places = TriplePlaces(surface, k);
   std::array<Colour, 3> c{};
   for (std::size_t j = 0; j < 3; ++j) c[j] = surface.ReadPixel(places[j].x, places[j].y);
-
-  std::array<Colour, 3> out{};
-  for (std::size_t j = 0; j < 3; ++j) {
-    const int r = RedEven(c[j]) + bit(3 * j);
-    const int g = GreenEven(c[j]) + bit(3 * j + 1);
-    // The third pixel's blue carries no bit; its lowest bit is cleared.
-    const int b = BlueEven(c[j]) + (j < 2 ? bit(3 * j + 2) : 0);
-    out[j] = r + 256 * g + 65536 * b;
-  }
+  const std::array<Colour, 3> out = WithCode(c, code & 0xFF);
   for (std::size_t j = 0; j < 3; ++j) surface.WritePixel(places[j].x, places[j].y, out[j]);
 }
 
 int ExtractCode(const PictureSurface& surface, std::int64_t k) {
   const auto places = TriplePlaces(surface, k);
-  const Colour c0 = surface.ReadPixel(places[0].x, places[0].y);
-  const Colour c1 = surface.ReadPixel(places[1].x, places[1].y);
-  const Colour c2 = surface.ReadPixel(places[2].x, places[2].y);
-  return 128 * (RedOf(c0) % 2) + 64 * (GreenOf(c0) % 2) + 32 * (BlueOf(c0) % 2) + 16 * (RedOf(c1) % 2) +
-         8 * (GreenOf(c1) % 2) + 4 * (BlueOf(c1) % 2) + 2 * (RedOf(c2) % 2) + (GreenOf(c2) % 2);
+  return CodeIn(surface.ReadPixel(places[0].x, places[0].y), surface.ReadPixel(places[1].x, places[1].y),
+                surface.ReadPixel(places[2].x, places[2].y));
 }
 
 std::int64_t WholeTriples(const PictureSurface& surface) {
@@ -88,15 +88,8 @@ void CarrierWriter::PutSlow(std::uint8_t code) {
     }
     c[j] = surface_.ReadPixel(places[j].x, places[j].y);
   }
-  // Bit i of the code, most significant first, as EmbedCode places it.
-  const auto bit = [code](int i) { return (code >> (7 - i)) & 1; };
-  for (std::size_t j = 0; j < 3; ++j) {
-    const int i = 3 * static_cast<int>(j);
-    const int r = RedEven(c[j]) + bit(i);
-    const int g = GreenEven(c[j]) + bit(i + 1);
-    const int b = BlueEven(c[j]) + (j < 2 ? bit(i + 2) : 0);
-    surface_.WritePixel(places[j].x, places[j].y, r + 256 * g + 65536 * b);
-  }
+  const std::array<Colour, 3> out = WithCode(c, code);
+  for (std::size_t j = 0; j < 3; ++j) surface_.WritePixel(places[j].x, places[j].y, out[j]);
   ++position_;
   --remaining_;
 }
@@ -115,9 +108,7 @@ std::uint8_t CarrierReader::TakeSlow() {
       ++y_;
     }
   }
-  return static_cast<std::uint8_t>(128 * (RedOf(c[0]) % 2) + 64 * (GreenOf(c[0]) % 2) + 32 * (BlueOf(c[0]) % 2) +
-                                   16 * (RedOf(c[1]) % 2) + 8 * (GreenOf(c[1]) % 2) + 4 * (BlueOf(c[1]) % 2) +
-                                   2 * (RedOf(c[2]) % 2) + (GreenOf(c[2]) % 2));
+  return static_cast<std::uint8_t>(CodeIn(c[0], c[1], c[2]));
 }
 
 }  // namespace quarrow::codec

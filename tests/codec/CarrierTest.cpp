@@ -34,13 +34,6 @@ TEST(CarrierTest, WorkedExampleOfTheLetterA) {
   EXPECT_EQ(ExtractCode(s, 0), 65);
 }
 
-TEST(CarrierTest, ToBitText) {
-  const std::vector<std::pair<int, std::string>> cases = {
-      {0, "00000000"}, {1, "00000001"}, {65, "01000001"}, {128, "10000000"},
-      {255, "11111111"}, {256, "100000000"}, {-5, "00000000"}};
-  for (const auto& [v, text] : cases) EXPECT_EQ(ToBitText(static_cast<std::int16_t>(v)), text) << v;
-}
-
 TEST(CarrierTest, ChannelFunctions) {
   const Colour c = Rgb(201, 64, 255);
   EXPECT_EQ(RedOf(c), 201);

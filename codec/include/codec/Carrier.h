@@ -11,16 +11,11 @@
 
 #include <cstdint>
 #include <stdexcept>
-#include <string>
 #include <string_view>
 
 #include "codec/Surface.h"
 
 namespace quarrow::codec {
-
-// v as binary digits, most significant first, padded with "0" on the left to
-// 8 digits; 0 and below give "00000000"; 256 and above give more digits.
-std::string ToBitText(std::int16_t v);
 
 constexpr std::int32_t RedOf(Colour c) { return c & 0xFF; }
 constexpr std::int32_t GreenOf(Colour c) { return (c & 0xFF00) / 256; }
