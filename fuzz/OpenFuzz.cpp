@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "SealCost.h"
 #include "codec/CodePage.h"
 #include "codec/Frame.h"
 #include "seal/Seal.h"
@@ -26,29 +27,16 @@ namespace {
 using namespace quarrow;
 
 constexpr std::string_view kPassword = "fuzz";
-constexpr std::uint64_t kMostWorkTried = 512;  // KiB times passes
-
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "open fuzz: %s\n", what);
   std::abort();
-}
-
-std::uint32_t U32(std::string_view bytes, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-  return v;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  if (bytes.size() >= seal::kOverhead && seal::IsSealed(bytes) && bytes[8] == seal::kVersion) {
-    const std::uint64_t passes = U32(bytes, 10);
-    const std::uint64_t memory = U32(bytes, 14);
-    const bool accepted = memory <= seal::kMaxMemoryKib && memory * passes <= seal::kMaxWorkKibPasses;
-    if (accepted && memory * passes > kMostWorkTried) return 0;
-  }
+  if (fuzzing::TooCostlyToOpen(bytes)) return 0;
 
   const seal::OpenResult opened = seal::Open(bytes, kPassword);
   if (!seal::IsSealed(bytes) && opened.error != seal::OpenError::NotSealed) {
@@ -65,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Sealing again with the input's own salt and nonce. A seal that holds
   // the end marker is one Seal never writes: it must refuse that nonce.
-  seal::SealSettings settings{{U32(bytes, 10), U32(bytes, 14)}, [data](std::span<std::uint8_t> out) {
-                                const std::size_t at = out.size() == seal::kSaltSize ? 18 : 34;
+  seal::SealSettings settings{*seal::HeaderCost(bytes), [data](std::span<std::uint8_t> out) {
+                                const std::size_t at = out.size() == seal::kSaltSize ? seal::kSaltAt : seal::kNonceAt;
                                 std::copy_n(data + at, out.size(), out.begin());
                               }};
   const seal::SealResult again = seal::Seal(opened.message, kPassword, settings);

@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "FakeServices.h"
+#include "SealCost.h"
 #include "codec/Carrier.h"
 #include "codec/Frame.h"
 #include "codec/CodePage.h"
@@ -139,16 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const Expected expected = Work(pixels, key);
   const bool sealed = expected.retrieved && seal::IsSealed(expected.message);
-  if (sealed && expected.message.size() >= seal::kOverhead && expected.message[8] == seal::kVersion) {
-    std::uint64_t passes = 0;
-    std::uint64_t memory = 0;
-    for (int i = 3; i >= 0; --i) {
-      passes = passes << 8 | static_cast<unsigned char>(expected.message[10 + static_cast<std::size_t>(i)]);
-      memory = memory << 8 | static_cast<unsigned char>(expected.message[14 + static_cast<std::size_t>(i)]);
-    }
-    const bool accepted = memory <= seal::kMaxMemoryKib && memory * passes <= seal::kMaxWorkKibPasses;
-    if (accepted && memory * passes > 512) return 0;
-  }
+  if (sealed && fuzzing::TooCostlyToOpen(expected.message)) return 0;
 
   fakes::FakeServices services;
   services.record_pump_values = false;

@@ -22,8 +22,7 @@ constexpr std::size_t kVersionAt = kSignature.size();
 constexpr std::size_t kKdfAt = kVersionAt + 1;
 constexpr std::size_t kPassesAt = kKdfAt + 1;
 constexpr std::size_t kMemoryAt = kPassesAt + 4;
-constexpr std::size_t kSaltAt = kMemoryAt + 4;
-constexpr std::size_t kNonceAt = kSaltAt + kSaltSize;
+static_assert(kSaltAt == kMemoryAt + 4);
 static_assert(kNonceAt + kNonceSize == kHeaderSize);
 
 constexpr int kMostDraws = 16;
@@ -66,11 +65,6 @@ std::uint32_t GetU32(std::string_view in, std::size_t at) {
   return v;
 }
 
-bool CostAccepted(const KdfCost& cost) {
-  return cost.memory_kib <= kMaxMemoryKib &&
-         std::uint64_t{cost.memory_kib} * cost.passes <= kMaxWorkKibPasses;
-}
-
 bool CostAtLeastLeast(const KdfCost& cost) {
   return cost.passes >= kLeastCost.passes && cost.memory_kib >= kLeastCost.memory_kib;
 }
@@ -95,6 +89,18 @@ bool HoldsEndMarker(std::string_view text) { return text.find(codec::kEndMarker)
 }  // namespace
 
 bool IsSealed(std::string_view bytes) { return bytes.starts_with(kSignature); }
+
+bool CostAccepted(const KdfCost& cost) {
+  return cost.memory_kib <= kMaxMemoryKib &&
+         std::uint64_t{cost.memory_kib} * cost.passes <= kMaxWorkKibPasses;
+}
+
+std::optional<KdfCost> HeaderCost(std::string_view bytes) {
+  if (!IsSealed(bytes) || bytes.size() < kHeaderSize || static_cast<unsigned char>(bytes[kVersionAt]) != kVersion) {
+    return std::nullopt;
+  }
+  return KdfCost{GetU32(bytes, kPassesAt), GetU32(bytes, kMemoryAt)};
+}
 
 SealResult Seal(std::string_view message_utf8, std::string_view password, const SealSettings& settings) {
   if (!LibraryReady()) return {SealError::LibraryUnavailable, {}};

@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -61,6 +62,18 @@ inline constexpr KdfCost kLeastCost{1, 8};
 // memory is taken, so a crafted picture cannot hold the program for long.
 inline constexpr std::uint32_t kMaxMemoryKib = 256 * 1024;
 inline constexpr std::uint64_t kMaxWorkKibPasses = std::uint64_t{1024} * 1024;
+
+// Whether Open spends cost on a seal: within kMaxMemoryKib and
+// kMaxWorkKibPasses.
+bool CostAccepted(const KdfCost& cost);
+
+// The cost a version 1 header asks for; nothing unless bytes begin with the
+// signature, version 1 and a whole header.
+std::optional<KdfCost> HeaderCost(std::string_view bytes);
+
+// Where the salt and the nonce lie in a version 1 header.
+inline constexpr std::size_t kSaltAt = 8 + 1 + 1 + 4 + 4;
+inline constexpr std::size_t kNonceAt = kSaltAt + kSaltSize;
 
 // Bytes of a seal of a message of utf8_bytes bytes.
 constexpr std::int64_t SealedSize(std::int64_t utf8_bytes) { return utf8_bytes + static_cast<std::int64_t>(kOverhead); }
