@@ -6,12 +6,12 @@
 // after the benchmark, which the derivation's 64 MiB sets for small
 // messages.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <memory>
 #include <string>
 
 #include "FakeServices.h"
+#include "ProcessMemory.h"
 #include "operations/Notices.h"
 #include "operations/Operations.h"
 #include "seal/Seal.h"
@@ -29,11 +29,7 @@ std::string Message(std::int64_t n) {
   return m;
 }
 
-void PeakMemory(benchmark::State& state) {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  state.counters["peak_kib"] = static_cast<double>(usage.ru_maxrss);
-}
+void PeakMemory(benchmark::State& state) { state.counters["peak_kib"] = testing::PeakResidentBytes() / 1024; }
 
 void BM_Seal(benchmark::State& state) {
   const std::string message = Message(state.range(0));

@@ -81,8 +81,6 @@ class FrameReader {
   // The length field's value plus 5 (the codes after the header), once
   // accepted; 0 before.
   std::int32_t ExpectedCount() const { return expected_; }
-  // Codes fed and taken so far.
-  std::int64_t Count() const { return static_cast<std::int64_t>(n_); }
   // The message between the header and the end marker once Complete; empty
   // before.
   std::string_view Message() const;

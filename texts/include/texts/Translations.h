@@ -31,7 +31,4 @@ class Translations {
   std::unique_ptr<QTranslator> qt_;
 };
 
-// The languages the program is translated into, as in the .qm names.
-inline constexpr const char* kLanguages[] = {"de", "fr"};
-
 }  // namespace quarrow::texts
