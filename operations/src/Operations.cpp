@@ -261,18 +261,18 @@ void Operations::RunUnhide() {
     ProgressBarState& bar = walk.bar;
     codec::CarrierReader reader(surface);
     std::uint8_t code = 0;
+    // The bar is this run's while its Max is the count the run last set (0
+    // until the header is accepted); a window that changes Max takes the bar
+    // back.
+    double run_max = 0;
     while (!frame.Done() && reader.Next(code)) {
       const codec::FrameReader::Step step = frame.Feed(decode[code]);
-      const bool accepted = step == codec::FrameReader::Step::Accepted;
-      // The bar is this run's while its Max is the count the run last set
-      // (0 until the header is accepted); a window that changes Max takes
-      // the bar back.
-      if (bar.max == (accepted ? 0.0 : static_cast<double>(frame.ExpectedCount()))) {
+      if (bar.max == run_max) {
         StepProgressWith(bar, walk);
         if (abandoned_) break;
       }
-      if (accepted) {
-        bar.max = static_cast<double>(frame.ExpectedCount());
+      if (step == codec::FrameReader::Step::Accepted) {
+        run_max = bar.max = static_cast<double>(frame.ExpectedCount());
         bar.value = 0;
       }
     }
