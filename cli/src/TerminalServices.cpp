@@ -46,8 +46,7 @@ TerminalServices::TerminalServices(codec::PictureSurface& surface, std::string m
 
 void TerminalServices::ShowNotice(operations::Notice notice, const operations::NoticeDetail& detail) {
   const ExitStatus status = StatusOf(notice);
-  const QByteArray text = texts::NoticePrompt(notice, detail).toUtf8();
-  std::string prompt(text.constData(), static_cast<std::size_t>(text.size()));
+  std::string prompt = texts::NoticePrompt(notice, detail).toStdString();
   if (status == ExitStatus::Success) {
     successes_.push_back(std::move(prompt));
   } else {

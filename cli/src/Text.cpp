@@ -79,8 +79,7 @@ std::string OneLine(std::string_view text) {
 }
 
 std::string CliText(const char* context, const char* source) {
-  const QByteArray utf8 = QCoreApplication::translate(context, source).toUtf8();
-  return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+  return QCoreApplication::translate(context, source).toStdString();
 }
 
 std::string Fill(std::string text, std::string_view arg) {

@@ -355,7 +355,7 @@ SaveResult Replacement::Open() {
   // A NUL would end the name early: that is some other file.
   if (name_.contains('\0')) return CannotWrite(EINVAL);
   auto state = std::make_unique<State>();
-  if (const SaveResult resolved = Resolve(std::string(name_.constData(), static_cast<std::size_t>(name_.size())), state->target);
+  if (const SaveResult resolved = Resolve(name_.toStdString(), state->target);
       !resolved.ok()) {
     return resolved;
   }
