@@ -145,7 +145,9 @@ LoadedPicture DecodeWithQt(QByteArray bytes, const QByteArray& native_path, Deco
     return FailedLoad(LoadError::Undecodable, {LoadCause::Kind::VectorPicture, 0, 0, {}});
 
   const QSize size = reader->size();
-  const QImage::Format decoded = reader->imageFormat();
+  // Asked only of a reader that knows the size: a JPEG handler that cannot
+  // read the header gives an uninitialized value for the format.
+  const QImage::Format decoded = size.isValid() ? reader->imageFormat() : QImage::Format_Invalid;
   qint64 decoded_bytes = 0;
   if (size.isValid()) {
     if (qint64{size.width()} * qint64{size.height()} > kMaxPicturePixels)
