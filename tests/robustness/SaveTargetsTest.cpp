@@ -26,6 +26,8 @@
 #include <linux/fs.h>
 #include <csignal>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -812,6 +814,102 @@ TEST_F(SaveTargetsTest, AFileSizeLimitGivesTheSaveErrorAndKeepsTheOldFile) {
           EXPECT_EQ(cause, EFBIG) << std::strerror(cause);
           EXPECT_EQ(Snapshot(folder), before) << Describe(before, Snapshot(folder));
         }
+      }
+    }
+  }
+}
+
+// A 1.44 MB FAT12 file system image, empty, as a formatting tool makes it.
+QByteArray FatImage() {
+  QByteArray image(2880 * 512, '\0');
+  auto* b = reinterpret_cast<unsigned char*>(image.data());
+  const auto put16 = [b](int at, unsigned v) {
+    b[at] = static_cast<unsigned char>(v & 0xFF);
+    b[at + 1] = static_cast<unsigned char>(v >> 8);
+  };
+  b[0] = 0xEB, b[1] = 0x3C, b[2] = 0x90;
+  std::memcpy(b + 3, "MSWIN4.1", 8);
+  put16(11, 512);  // bytes a sector
+  b[13] = 1;       // sectors a cluster
+  put16(14, 1);    // reserved sectors
+  b[16] = 2;       // FATs
+  put16(17, 224);  // root entries
+  put16(19, 2880); // sectors
+  b[21] = 0xF0;    // media
+  put16(22, 9);    // sectors a FAT
+  put16(24, 18);   // sectors a track
+  put16(26, 2);    // heads
+  b[38] = 0x29;    // extended boot signature
+  std::memcpy(b + 43, "NO NAME    FAT12   ", 19);
+  b[510] = 0x55, b[511] = 0xAA;
+  for (const int fat : {1, 10}) b[fat * 512] = 0xF0, b[fat * 512 + 1] = 0xFF, b[fat * 512 + 2] = 0xFF;
+  return image;
+}
+
+// A real FAT file system, where it can be mounted (root, a loop device and
+// the vfat driver): modes, owners, extended attributes and unnamed files are
+// all missing, and the save goes on without them.
+TEST_F(SaveTargetsTest, AFatFileSystemTakesTheSave) {
+  if (!Root()) GTEST_SKIP() << "mounting a file system image needs root";
+  const QString image = dir_.filePath("fat.img");
+  WriteBytes(image, FatImage());
+  const QString mounted = dir_.filePath("fat");
+  ASSERT_TRUE(QDir().mkdir(mounted));
+  QProcess mount;
+  mount.setProcessChannelMode(QProcess::MergedChannels);
+  // Every file there belongs to nobody, so that nobody may save too.
+  mount.start(QStringLiteral("mount"), {"-t", "vfat", "-o", "loop,uid=65534,gid=65534", image, mounted});
+  if (!mount.waitForFinished(60000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0) {
+    GTEST_SKIP() << "cannot mount a FAT image here: " << mount.readAll().trimmed().toStdString();
+  }
+  struct Unmount {
+    QString folder;
+    ~Unmount() { QProcess::execute(QStringLiteral("umount"), {folder}); }
+  } unmount{mounted};
+  for (const Who& who : Savers()) {
+    SCOPED_TRACE(who.name);
+    const QString folder = mounted + QStringLiteral("/u%1").arg(who.uid);
+    ASSERT_TRUE(QDir().mkdir(folder));
+    for (const char* target : {"new.bmp", "new.bmp"}) {  // made, then replaced
+      const auto [error, cause] = SaveAsWithCause(who.uid, folder + QLatin1Char('/') + QLatin1String(target));
+      EXPECT_EQ(error, SaveError::None) << std::strerror(cause);
+      HoldsThePicture(folder + QLatin1Char('/') + QLatin1String(target));
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"new.bmp"});
+  }
+}
+
+// A full disk, both ways a save can go: the save error with its cause, the
+// folder as it was, and the disk's room given back.
+TEST_F(SaveTargetsTest, AFullDiskGivesTheSaveErrorBothWays) {
+  if (!Root()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  for (const Way& way : Ways()) {
+    for (const Who& who : Savers()) {
+      SCOPED_TRACE(std::string(who.name) + ", " + way.name);
+      const QString folder = Folder(who, QStringLiteral("full_%1_%2").arg(who.uid).arg(way.options.size()));
+      const QByteArray native = QFile::encodeName(folder);
+      // Two blocks: one for the old picture, one left, while the picture
+      // saved takes three.
+      ASSERT_EQ(::mount("tmpfs", native.constData(), "tmpfs", 0, "size=8k,mode=0755"), 0) << std::strerror(errno);
+      struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+      } unmount{native};
+      Own(folder, who.uid);
+      Picture(folder + "/old.bmp", who.uid);
+      const Scene before = Snapshot(folder);
+      struct statvfs free_before {};
+      ASSERT_EQ(::statvfs(native.constData(), &free_before), 0);
+      for (const char* target : {"old.bmp", "new.bmp"}) {
+        SCOPED_TRACE(target);
+        const auto [error, cause] = SaveAsWithCause(who.uid, folder + QLatin1Char('/') + QLatin1String(target), way.options);
+        EXPECT_EQ(error, SaveError::CannotWrite);
+        EXPECT_EQ(cause, ENOSPC) << std::strerror(cause);
+        EXPECT_EQ(Snapshot(folder), before) << Describe(before, Snapshot(folder));
+        struct statvfs free_after {};
+        ASSERT_EQ(::statvfs(native.constData(), &free_after), 0);
+        EXPECT_EQ(free_after.f_bfree, free_before.f_bfree) << "the disk still holds part of the failed write";
       }
     }
   }
