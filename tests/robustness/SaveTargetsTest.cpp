@@ -409,43 +409,50 @@ TEST_F(SaveTargetsTest, TheReplacedFileKeepsItsModeOwnerAndGroup) {
       {"set-group bit", 02640, false},
       {"another user's writable file", 0666, true},
   };
-  for (const Who& who : Savers()) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + ", " + who.name);
-      if (c.other_owner && !Root()) continue;
-      const QString folder = Folder(who, QStringLiteral("mode_%1_%2").arg(QString::fromLatin1(c.name).replace(' ', '_')).arg(who.uid));
-      const QString path = folder + "/old.bmp";
-      Picture(path, c.other_owner ? who.other : who.uid, c.mode);
-      struct stat before {};
-      ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+  for (const Way& way : Ways()) {
+    for (const Who& who : Savers()) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", " + who.name + ", " + way.name);
+        if (c.other_owner && !Root()) continue;
+        const QString folder = Folder(who, QStringLiteral("mode_%1_%2_%3")
+                                               .arg(QString::fromLatin1(c.name).replace(' ', '_'))
+                                               .arg(who.uid)
+                                               .arg(way.options.size()));
+        const QString path = folder + "/old.bmp";
+        Picture(path, c.other_owner ? who.other : who.uid, c.mode);
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
 
-      EXPECT_EQ(SaveAs(who.uid, path), SaveError::None);
-      HoldsThePicture(path);
-      struct stat after {};
-      ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
-      // Root may give the file back to its owner; a user may not, and then
-      // a set-group bit would stay only with the group it was for.
-      const bool owner_kept = who.uid == 0 || !c.other_owner;
-      EXPECT_EQ(after.st_uid, owner_kept ? before.st_uid : who.uid);
-      EXPECT_EQ(after.st_gid, owner_kept ? before.st_gid : who.uid);
-      EXPECT_EQ(after.st_mode & 07777, c.mode) << std::oct << (after.st_mode & 07777);
-      EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                QStringList{"old.bmp"});
+        EXPECT_EQ(SaveAs(who.uid, path, way.options), SaveError::None);
+        HoldsThePicture(path);
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+        // Root may give the file back to its owner; a user may not, and then
+        // a set-group bit would stay only with the group it was for.
+        const bool owner_kept = who.uid == 0 || !c.other_owner;
+        EXPECT_EQ(after.st_uid, owner_kept ? before.st_uid : who.uid);
+        EXPECT_EQ(after.st_gid, owner_kept ? before.st_gid : who.uid);
+        EXPECT_EQ(after.st_mode & 07777, c.mode) << std::oct << (after.st_mode & 07777);
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{"old.bmp"});
+      }
     }
   }
 }
 
 TEST_F(SaveTargetsTest, ANewFileTakesTheUmaskAndIsVerifiedEvenWhenItCannotBeRead) {
-  for (const Who& who : Savers()) {
-    SCOPED_TRACE(who.name);
-    const QString folder = Folder(who, QStringLiteral("umask_%1").arg(who.uid));
-    EXPECT_EQ(SaveAs(who.uid, folder + "/new.bmp", {"--umask=0477"}), SaveError::None);
-    HoldsThePicture(folder + "/new.bmp");
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(folder + "/new.bmp").constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0200u);
-    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-              QStringList{"new.bmp"});
+  for (const Way& way : Ways()) {
+    for (const Who& who : Savers()) {
+      SCOPED_TRACE(std::string(who.name) + ", " + way.name);
+      const QString folder = Folder(who, QStringLiteral("umask_%1_%2").arg(who.uid).arg(way.options.size()));
+      EXPECT_EQ(SaveAs(who.uid, folder + "/new.bmp", way.options + QStringList{"--umask=0477"}), SaveError::None);
+      HoldsThePicture(folder + "/new.bmp");
+      struct stat st {};
+      ASSERT_EQ(::stat(QFile::encodeName(folder + "/new.bmp").constData(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0200u);
+      EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                QStringList{"new.bmp"});
+    }
   }
 }
 
