@@ -45,6 +45,13 @@ TerminalServices::TerminalServices(codec::PictureSurface& surface, std::string m
       progress_label_(std::move(progress_label)) {}
 
 void TerminalServices::ShowNotice(operations::Notice notice, const operations::NoticeDetail& detail) {
+  // A run that ran out of memory is told as such, with its cause, and
+  // fails as a file that could not be read or written does.
+  if (notice == operations::Notice::UnexpectedFailure && detail.out_of_memory) {
+    reporter_.Error(MemoryErrorText());
+    out_of_memory_ = true;
+    return;
+  }
   const ExitStatus status = StatusOf(notice);
   std::string prompt = texts::NoticePrompt(notice, detail).toStdString();
   if (status == ExitStatus::Success) {
@@ -74,6 +81,7 @@ void TerminalServices::ReportSuccesses() {
 }
 
 ExitStatus TerminalServices::Status() const {
+  if (out_of_memory_) return ExitStatus::FileError;
   if (failed_) return ExitStatus::Refused;
   return status_.value_or(ExitStatus::Refused);
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -131,6 +132,8 @@ void Operations::RunGuarded(void (Operations::*run)()) {
   if (run_under_way_) return;
   try {
     (this->*run)();
+  } catch (const std::bad_alloc&) {
+    FailUnexpectedly(true);
   } catch (...) {
     FailUnexpectedly();
   }
@@ -212,6 +215,7 @@ void Operations::RunHide() {
     seal::SealResult sealed = seal::Seal(to_seal, password);
     // The checks above leave only genuine faults: no memory for the key
     // derivation, or no working random generator.
+    if (sealed.error == seal::SealError::OutOfMemory) throw std::bad_alloc();
     if (!sealed.ok()) throw std::runtime_error("the message could not be sealed");
     framed = codec::FrameMessage(sealed.bytes);
   }
@@ -319,17 +323,20 @@ void Operations::OpenSealed(std::string_view sealed, const std::string& password
       Show(services_, Notice::SealTooNew);
       return;
     case seal::OpenError::OutOfMemory:
+      throw std::bad_alloc();
     case seal::OpenError::LibraryUnavailable:
       break;
   }
   throw std::runtime_error("the sealed message could not be opened");
 }
 
-void Operations::FailUnexpectedly() noexcept {
+void Operations::FailUnexpectedly(bool out_of_memory) noexcept {
   // Each step is attempted even when the one before it fails: the program
   // must still close.
   try {
-    Show(services_, Notice::UnexpectedFailure);
+    NoticeDetail detail;
+    detail.out_of_memory = out_of_memory;
+    Show(services_, Notice::UnexpectedFailure, detail);
   } catch (...) {
   }
   try {

@@ -243,7 +243,7 @@ TEST_F(PictureFilesTest, SizesFromOnePixelUpLoadWithTheirCapacity) {
     int width, height;
     std::int64_t capacity;
   };
-  for (const Case c : {Case{640, 480, 102378}, Case{1, 1, -22}}) {
+  for (const Case c : {Case{640, 480, 102378}, Case{1, 1, 0}}) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     const QString path = Path(QStringLiteral("size.png"));
     WriteBytes(path, Encode(NoiseImage(c.width, c.height, 9), "png"));

@@ -441,6 +441,21 @@ Das Programm wird jetzt beendet !</translation>
         <translation>die Nachricht lässt sich nicht in die Standardausgabe schreiben</translation>
     </message>
     <message>
+        <source>
+On a terminal, unhide shows each control character of the message other
+than tab and line breaks as \xHH, one for each of its bytes, so that a
+message cannot drive the terminal; into a pipe or a file the message is
+written byte for byte. Names in messages are shown the same way.
+</source>
+        <translation>
+Auf einem Terminal zeigt unhide jedes Steuerzeichen der Nachricht außer
+Tabulator und Zeilenumbruch als \xHH, eines für jedes seiner Bytes, damit
+eine Nachricht das Terminal nicht steuern kann; in eine Pipe oder eine Datei
+wird die Nachricht Byte für Byte geschrieben. Namen in Meldungen werden
+ebenso gezeigt.
+</translation>
+    </message>
+    <message>
         <source>not enough memory</source>
         <translation>nicht genug Speicher</translation>
     </message>

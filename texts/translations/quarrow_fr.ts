@@ -441,6 +441,21 @@ Le programme va maintenant se fermer !</translation>
         <translation>impossible d&apos;écrire le message sur la sortie standard</translation>
     </message>
     <message>
+        <source>
+On a terminal, unhide shows each control character of the message other
+than tab and line breaks as \xHH, one for each of its bytes, so that a
+message cannot drive the terminal; into a pipe or a file the message is
+written byte for byte. Names in messages are shown the same way.
+</source>
+        <translation>
+Sur un terminal, unhide montre chaque caractère de contrôle du message autre
+que la tabulation et les sauts de ligne sous la forme \xHH, un par octet,
+afin qu'un message ne puisse pas piloter le terminal ; dans un tube ou un
+fichier, le message est écrit octet pour octet. Les noms dans les messages
+sont montrés de la même façon.
+</translation>
+    </message>
+    <message>
         <source>not enough memory</source>
         <translation>mémoire insuffisante</translation>
     </message>

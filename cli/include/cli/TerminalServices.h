@@ -63,7 +63,7 @@ class TerminalServices final : public operations::WindowServices {
   void EndProgram() override { failed_ = true; }
 
   // The outcome of the run: Success only when a success box was shown and
-  // nothing else went wrong.
+  // nothing else went wrong; FileError when the run ran out of memory.
   ExitStatus Status() const;
   // Success boxes wait until the result is written (the saved picture, the
   // message on standard output); failures are told at once.
@@ -82,6 +82,7 @@ class TerminalServices final : public operations::WindowServices {
   std::optional<ExitStatus> status_;
   std::vector<std::string> successes_;
   bool failed_ = false;
+  bool out_of_memory_ = false;
 };
 
 }  // namespace quarrow::cli

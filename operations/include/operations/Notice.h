@@ -29,6 +29,7 @@ enum class Notice {
 struct NoticeDetail {
   std::int64_t excess = 0;           // MessageTooLong
   std::vector<char32_t> characters;  // Unrepresentable, distinct, in order of first appearance
+  bool out_of_memory = false;        // UnexpectedFailure: the fault was a lack of memory
 
   static NoticeDetail WithExcess(std::int64_t excess) { return {excess, {}}; }
   static NoticeDetail WithCharacters(std::vector<char32_t> characters) { return {0, std::move(characters)}; }

@@ -62,9 +62,10 @@ inline void StepProgress(ProgressBarState& progress, WindowServices& services) {
 }
 
 // UTF-8 bytes of a message that a surface of pixel_count pixels can carry
-// sealed: the capacity less the seal's overhead (74), negative when none.
+// sealed: the capacity less the seal's overhead (74), 0 when none.
 constexpr std::int64_t SealedCapacity(std::int64_t pixel_count) {
-  return codec::Capacity(pixel_count) - static_cast<std::int64_t>(seal::kOverhead);
+  const std::int64_t room = codec::Capacity(pixel_count) - static_cast<std::int64_t>(seal::kOverhead);
+  return room > 0 ? room : 0;
 }
 
 class Operations {
@@ -121,7 +122,9 @@ class Operations {
   // Opens the sealed message UnHide found and reports the outcome; a fault
   // of the key derivation (no memory) throws.
   void OpenSealed(std::string_view sealed, const std::string& password);
-  void FailUnexpectedly() noexcept;
+  // out_of_memory: the fault was a lack of memory (std::bad_alloc, or none
+  // for the seal's key), told in the notice's detail.
+  void FailUnexpectedly(bool out_of_memory = false) noexcept;
 
   WindowServices& services_;
   bool run_under_way_ = false;
