@@ -5,7 +5,12 @@
 #include <array>
 #include <cstring>
 
+#include <tiffio.h>
+
+#include <cstdio>
+
 #include "BmpHeader.h"
+#include "PngReader.h"
 
 namespace quarrow::pictures {
 
@@ -20,10 +25,12 @@ struct JpegFacts {
   qint64 scans = 0;
   qint64 entropy_bytes = 0;  // bytes of coded data after the scan headers, stuffing included
   int frame_marker = 0;      // 0xC0..0xCF of the first frame header, 0 if none
+  bool arithmetic = false;   // a frame header of an arithmetic-coded process
   std::int64_t blocks = 0;   // 8 x 8 blocks of all components, from the frame header; 0 if unknown
 };
 
 bool IsFrameMarker(int m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
+bool IsArithmeticFrame(int m) { return IsFrameMarker(m) && m >= 0xC9; }
 
 std::int64_t BlocksOfFrame(const uchar* segment, qint64 length) {
   if (length < 6) return 0;
@@ -54,7 +61,8 @@ std::int64_t BlocksOfFrame(const uchar* segment, qint64 length) {
 // Walks the markers as a JPEG decoder does: segments by their length, the
 // coded data after each scan header up to the next marker that is not a
 // restart, bytes between markers skipped.
-JpegFacts WalkJpeg(const QByteArray& bytes) {
+// With frame_only, stops at the first frame header.
+JpegFacts WalkJpeg(const QByteArray& bytes, bool frame_only = false) {
   JpegFacts facts;
   const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
   const qint64 n = bytes.size();
@@ -72,9 +80,11 @@ JpegFacts WalkJpeg(const QByteArray& bytes) {
     if (i + 2 > n) return facts;
     const qint64 length = b[i] << 8 | b[i + 1];
     if (length < 2 || i + length > n) return facts;
+    if (IsArithmeticFrame(marker)) facts.arithmetic = true;
     if (facts.frame_marker == 0 && IsFrameMarker(marker)) {
       facts.frame_marker = marker;
       facts.blocks = BlocksOfFrame(b + i + 2, length - 2);
+      if (frame_only) return facts;
     }
     i += length;
     if (marker != 0xDA) continue;
@@ -103,14 +113,30 @@ JpegFacts WalkJpeg(const QByteArray& bytes) {
 
 std::optional<LoadCause> ScreenJpeg(const QByteArray& bytes) {
   const JpegFacts facts = WalkJpeg(bytes);
+  // An arithmetic code can give a block from a fraction of a bit, so no
+  // count of bytes tells a whole picture from a claim; and such files are
+  // rare.
+  if (facts.arithmetic) return LoadCause{LoadCause::Kind::ArithmeticJpeg, 0, 0, {}};
   if (facts.scans > kMaxJpegScans) return LoadCause{LoadCause::Kind::TooManyScans, 0, facts.scans, {}};
   if (!facts.reached_end) return CutShort();
   // In Huffman-coded sequential JPEGs every block takes at least one bit for
   // its DC difference and one for its first AC code; fewer bytes than that
-  // cannot hold the picture the frame header claims.
+  // cannot hold the picture the frame header claims. A progressive one
+  // codes every block's DC difference in a first scan, with a code of one
+  // bit at the least.
   const bool huffman_sequential = facts.frame_marker == 0xC0 || facts.frame_marker == 0xC1;
+  const bool huffman_progressive = facts.frame_marker == 0xC2;
   if (huffman_sequential && facts.blocks > 0 && facts.entropy_bytes < (facts.blocks * 2 + 7) / 8) return CutShort();
+  if (huffman_progressive && facts.blocks > 0 && facts.entropy_bytes < (facts.blocks + 7) / 8) return CutShort();
   return std::nullopt;
+}
+
+// A progressive JPEG's decoder holds every coefficient of the picture (64
+// of 16 bits a block) from its first scan to its last.
+bool JpegBuffersFit(const QByteArray& bytes) {
+  const JpegFacts facts = WalkJpeg(bytes, true);
+  if (facts.frame_marker != 0xC2) return true;
+  return facts.blocks * 128 <= kMaxDecoderBufferBytes;
 }
 
 // --- GIF -------------------------------------------------------------------
@@ -350,13 +376,124 @@ std::optional<LoadCause> ScreenXbm(const QByteArray& bytes, QSize size) {
   return std::nullopt;
 }
 
+// --- TGA -------------------------------------------------------------------
+
+// Qt's reader takes the pixels of an uncompressed TGA (colour-mapped, true
+// colour, grey) from after the header, the identifier and the colour map;
+// what the file lacks it fills in, footer bytes included.
+std::optional<LoadCause> ScreenTga(const QByteArray& bytes) {
+  constexpr qint64 kHeader = 18;
+  constexpr qint64 kFooter = 26;
+  const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
+  const qint64 n = bytes.size();
+  if (n < kHeader) return CutShort();
+  const int type = b[2];
+  if (type != 1 && type != 2 && type != 3) return std::nullopt;
+  const qint64 map_entries = b[5] | b[6] << 8;
+  const qint64 map_bits = b[7];
+  const qint64 width = b[12] | b[13] << 8;
+  const qint64 height = b[14] | b[15] << 8;
+  const qint64 pixel_bits = b[16];
+  const qint64 map_bytes = b[1] == 1 ? map_entries * ((map_bits + 7) / 8) : 0;
+  const qint64 pixels_end = kHeader + b[0] + map_bytes + width * height * ((pixel_bits + 7) / 8);
+  const bool footer = n >= kHeader + kFooter && bytes.endsWith(QByteArray("TRUEVISION-XFILE.\0", 18));
+  if (pixels_end > n - (footer ? kFooter : 0)) return CutShort();
+  return std::nullopt;
+}
+
+// --- ICO -------------------------------------------------------------------
+
+// The first picture of an icon file is the one read; when it is a PNG, Qt's
+// PNG reader decodes it, and libpng prints its errors on the terminal.
+std::optional<LoadCause> ScreenIco(const QByteArray& bytes) {
+  const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
+  const qint64 n = bytes.size();
+  if (n < 6 + 16) return std::nullopt;
+  if ((b[0] | b[1] << 8) != 0 || (b[4] | b[5] << 8) == 0) return std::nullopt;
+  const qint64 size = qint64{b[14]} | qint64{b[15]} << 8 | qint64{b[16]} << 16 | qint64{b[17]} << 24;
+  const qint64 at = qint64{b[18]} | qint64{b[19]} << 8 | qint64{b[20]} << 16 | qint64{b[21]} << 24;
+  if (at >= n || !IsPng(bytes.mid(static_cast<qsizetype>(at), 8))) return std::nullopt;
+  if (at + size > n) return CutShort();
+  return CheckPng(bytes.mid(static_cast<qsizetype>(at), static_cast<qsizetype>(size)));
+}
+
+// --- TIFF ------------------------------------------------------------------
+
+struct MemoryTiff {
+  const QByteArray* bytes;
+  toff_t at = 0;
+};
+
+tmsize_t TiffRead(thandle_t handle, void* to, tmsize_t count) {
+  auto& file = *static_cast<MemoryTiff*>(handle);
+  const auto size = static_cast<toff_t>(file.bytes->size());
+  if (count <= 0 || file.at >= size) return 0;
+  const toff_t take = std::min<toff_t>(static_cast<toff_t>(count), size - file.at);
+  std::memcpy(to, file.bytes->constData() + file.at, static_cast<std::size_t>(take));
+  file.at += take;
+  return static_cast<tmsize_t>(take);
+}
+tmsize_t TiffWrite(thandle_t, void*, tmsize_t) { return -1; }
+toff_t TiffSeek(thandle_t handle, toff_t offset, int whence) {
+  auto& file = *static_cast<MemoryTiff*>(handle);
+  const auto size = static_cast<toff_t>(file.bytes->size());
+  switch (whence) {
+    case SEEK_SET: file.at = offset; break;
+    case SEEK_CUR: file.at += offset; break;
+    case SEEK_END: file.at = size + offset; break;
+    default: return static_cast<toff_t>(-1);
+  }
+  return file.at;
+}
+int TiffClose(thandle_t) { return 0; }
+toff_t TiffSize(thandle_t handle) { return static_cast<toff_t>(static_cast<MemoryTiff*>(handle)->bytes->size()); }
+int TiffMap(thandle_t, void**, toff_t*) { return 0; }
+void TiffUnmap(thandle_t, void*, toff_t) {}
+
+// Qt's reader decodes a layout it has no image format for (more samples
+// than four, odd depths) a strip or a tile at a time through libtiff's RGBA
+// reader, which takes a buffer of one whole strip or tile decoded.
+bool TiffBuffersFit(const QByteArray& bytes) {
+  MemoryTiff file{&bytes};
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  if (options == nullptr) return true;
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxDecoderBufferBytes));
+  TIFF* tiff = TIFFClientOpenExt("picture", "rm", &file, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
+                                 TiffUnmap, options);
+  TIFFOpenOptionsFree(options);
+  // A file libtiff cannot open is the reader's to refuse, in its own words.
+  if (tiff == nullptr) return true;
+  const uint64_t buffer = TIFFIsTiled(tiff) != 0 ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff);
+  TIFFClose(tiff);
+  return buffer <= static_cast<uint64_t>(kMaxDecoderBufferBytes);
+}
+
 }  // namespace
+
+bool IsMng(const QByteArray& bytes) {
+  return bytes.startsWith("\x8aMNG\r\n\x1a\n") || bytes.startsWith("\x8bJNG\r\n\x1a\n");
+}
 
 std::optional<LoadCause> ScreenBytes(const QByteArray& format, const QByteArray& bytes, QSize size) {
   if (format == "jpeg" || format == "jpg") return ScreenJpeg(bytes);
   if (format == "gif") return ScreenGif(bytes);
   if (format == "bmp") return ScreenBmp(bytes);
   if (format == "xbm") return ScreenXbm(bytes, size);
+  if (format == "tga") return ScreenTga(bytes);
+  if (format == "ico" || format == "cur") return ScreenIco(bytes);
+  return std::nullopt;
+}
+
+bool DecoderBuffersFit(const QByteArray& format, const QByteArray& bytes) {
+  if (format == "tiff" || format == "tif") return TiffBuffersFit(bytes);
+  if (format == "jpeg" || format == "jpg") return JpegBuffersFit(bytes);
+  return true;
+}
+
+std::optional<Refusal> ScreenFile(const QByteArray& format, const QByteArray& bytes, QSize size) {
+  if (std::optional<LoadCause> cause = ScreenBytes(format, bytes, size))
+    return Refusal{LoadError::Undecodable, std::move(*cause)};
+  if (!DecoderBuffersFit(format, bytes)) return Refusal{LoadError::TooLarge, {}};
   return std::nullopt;
 }
 

@@ -507,5 +507,188 @@ TEST_F(HonestLoadTest, TheDecodersReasonIsTheCause) {
   EXPECT_FALSE(ReasonOf(tiff).empty());
 }
 
+// --- hostile files, second round -------------------------------------------
+
+// An MNG's loop chunk can ask for 2^31 rounds over nothing: its decoder then
+// never finishes (before: 100 % of a core, without end, under any name).
+TEST_F(HonestLoadTest, MngAndJngAreRefusedWhateverTheirName) {
+  QByteArray jng = quarrow::testing::LoopingMng(0x7fffffff);
+  jng.replace(0, 4, "\x8bJNG");
+  struct Case {
+    const char* name;
+    const char* file;
+    QByteArray bytes;
+  };
+  const Case cases[] = {
+      {"a loop of 2^31 - 1 rounds", "loop.mng", quarrow::testing::LoopingMng(0x7fffffff)},
+      {"a loop of 2^31 - 2 rounds", "loop2.mng", quarrow::testing::LoopingMng(0x7ffffffe)},
+      {"named as a PNG", "loop.png", quarrow::testing::LoopingMng(0x7fffffff)},
+      {"without a suffix", "loop", quarrow::testing::LoopingMng(0x7fffffff)},
+      {"a JNG", "loop.jng", jng},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(quarrow::testing::LoopingMng(1).size(), 78);
+    WriteBytes(Path(QString::fromLatin1(c.file)), c.bytes);
+    const LoadedPicture refused = LoadPicture(Path(QString::fromLatin1(c.file)));
+    EXPECT_EQ(refused.error, LoadError::Undecodable);
+    EXPECT_EQ(refused.cause.kind, LoadCause::Kind::MngPicture);
+    EXPECT_EQ(LoadErrorText(refused), quarrow::testing::RefusedText(LoadCause::Kind::MngPicture));
+  }
+}
+
+// An arithmetic code holds a block in a fraction of a bit: a 200-byte file
+// claiming 16384 x 16384 decoded in 1.9 s and 1.07 GB into a grey picture.
+TEST_F(HonestLoadTest, ArithmeticCodedJpegIsRefusedBeforeDecoding) {
+  const struct {
+    const char* name;
+    int frame;
+  } processes[] = {{"sequential", 0xC9}, {"progressive", 0xCA}, {"lossless", 0xCB},
+                   {"differential sequential", 0xCD}, {"differential progressive", 0xCE}};
+  for (const auto& p : processes) {
+    SCOPED_TRACE(p.name);
+    for (const int side : {16384, 64}) {
+      WriteBytes(Path("arithmetic.jpg"), quarrow::testing::JpegOfProcess(p.frame, side, side, 16));
+      const LoadedPicture refused = LoadPicture(Path("arithmetic.jpg"));
+      EXPECT_EQ(refused.error, LoadError::Undecodable);
+      EXPECT_EQ(refused.cause.kind, LoadCause::Kind::ArithmeticJpeg);
+      EXPECT_TRUE(refused.image.isNull());
+    }
+  }
+  WriteBytes(Path("arithmetic.jpg"), quarrow::testing::JpegOfProcess(0xC9, 16384, 16384, 16));
+  EXPECT_EQ(LoadErrorText(LoadPicture(Path("arithmetic.jpg"))),
+            quarrow::testing::RefusedText(LoadCause::Kind::ArithmeticJpeg));
+}
+
+// A progressive JPEG codes each block's DC difference in a first scan, a bit
+// a block at the least; and its decoder holds all the coefficients at once.
+TEST_F(HonestLoadTest, ProgressiveJpegIsBoundedByItsDataAndItsCoefficients) {
+  // 64 x 64: 64 blocks, 8 bytes at the least.
+  WriteBytes(Path("fits.jpg"), quarrow::testing::ProgressiveJpeg(64, 64, 2, false));
+  const LoadedPicture fits = LoadPicture(Path("fits.jpg"));
+  ASSERT_EQ(fits.error, LoadError::None) << LoadErrorText(fits);
+
+  // Claims of 16384 x 16384 in a few bytes: before, 1.1 s and 800 MB.
+  WriteBytes(Path("claim.jpg"), quarrow::testing::JpegOfProcess(0xC2, 16384, 16384, 16));
+  const LoadedPicture claim = LoadPicture(Path("claim.jpg"));
+  EXPECT_EQ(claim.error, LoadError::Undecodable);
+  EXPECT_EQ(claim.cause.kind, LoadCause::Kind::CutShort);
+
+  // Three components of 2^22 blocks at 128 bytes: 1.5 GiB of coefficients.
+  const qint64 blocks = qint64{2048} * 2048 * 3;
+  WriteBytes(Path("colour.jpg"), quarrow::testing::ProgressiveJpegFrame(16384, 16384, 3, blocks / 8));
+  const LoadedPicture colour = LoadPicture(Path("colour.jpg"));
+  EXPECT_EQ(colour.error, LoadError::TooLarge);
+  EXPECT_EQ(LoadErrorText(colour), quarrow::testing::TooLargeText(16384, 16384));
+}
+
+// Qt's TIFF reader decodes a layout of many samples a strip at a time into
+// a buffer of the whole strip: 64 samples in one strip of 16384 x 16384 is
+// 16 GiB (before: 35 s and 16.8 GB, then a decoding error).
+TEST_F(HonestLoadTest, TiffWhoseStripNeedsMoreThanTheBoundIsTooLarge) {
+  const QByteArray claim = quarrow::testing::ManySampleTiff(16384, 16384, 64, 16384, 1200);
+  ASSERT_LT(claim.size(), 2048);
+  WriteBytes(Path("claim.tif"), claim);
+  const LoadedPicture refused = LoadPicture(Path("claim.tif"));
+  EXPECT_EQ(refused.error, LoadError::TooLarge);
+  EXPECT_EQ(LoadErrorText(refused), quarrow::testing::TooLargeText(16384, 16384));
+
+  // The same samples in strips of a few rows need a small buffer.
+  WriteBytes(Path("strips.tif"), quarrow::testing::ManySampleTiff(96, 64, 64, 8));
+  const LoadedPicture strips = LoadPicture(Path("strips.tif"));
+  ASSERT_EQ(strips.error, LoadError::None) << LoadErrorText(strips);
+  EXPECT_EQ(strips.image.size(), QSize(96, 64));
+}
+
+// Qt's TGA reader reads what the file lacks as zero bytes: a cut picture
+// with its footer put back loaded, its missing rows transparent.
+TEST_F(HonestLoadTest, TgaCutShortIsALoadErrorWithOrWithoutItsFooter) {
+  const QImage noise = NoiseImage(64, 48, 21);
+  const QByteArray tga = quarrow::testing::TgaWithFooter(noise);
+  WriteBytes(Path("whole.tga"), tga);
+  const LoadedPicture whole = LoadPicture(Path("whole.tga"));
+  ASSERT_EQ(whole.error, LoadError::None) << LoadErrorText(whole);
+  EXPECT_EQ(FirstDifference(noise, whole.image), "");
+
+  const QByteArray pixels = tga.left(tga.size() - quarrow::testing::TgaFooter().size());
+  for (const int percent : {25, 50, 99}) {
+    SCOPED_TRACE(std::to_string(percent) + " %");
+    const QByteArray cut = pixels.left(pixels.size() * percent / 100);
+    for (const bool footer : {true, false}) {
+      SCOPED_TRACE(footer ? "footer put back" : "no footer");
+      WriteBytes(Path("cut.tga"), footer ? cut + quarrow::testing::TgaFooter() : cut);
+      const LoadedPicture loaded = LoadPicture(Path("cut.tga"));
+      EXPECT_EQ(loaded.error, LoadError::Undecodable);
+      // Without a footer Qt's reader refuses the file itself, in its words.
+      if (footer) {
+        EXPECT_EQ(loaded.cause.kind, LoadCause::Kind::CutShort);
+      }
+      EXPECT_NE(loaded.cause.kind, LoadCause::Kind::Unknown);
+      EXPECT_TRUE(loaded.image.isNull());
+    }
+  }
+}
+
+TEST_F(HonestLoadTest, IconHoldingACutPngIsALoadErrorAndSaysNothingOnTheTerminal) {
+  const QImage noise = NoiseImage(48, 48, 22);
+  const QByteArray png = Encode(noise, "png");
+  WriteBytes(Path("whole.ico"), quarrow::testing::IcoOfPng(png, 48, 48));
+  const LoadedPicture whole = LoadPicture(Path("whole.ico"));
+  ASSERT_EQ(whole.error, LoadError::None) << LoadErrorText(whole);
+  EXPECT_EQ(FirstDifference(noise, whole.image), "");
+
+  for (const int percent : {30, 60, 90}) {
+    SCOPED_TRACE(std::to_string(percent) + " %");
+    WriteBytes(Path("cut.ico"), quarrow::testing::IcoOfPng(png.left(png.size() * percent / 100), 48, 48));
+    StandardErrorCapture capture;
+    const LoadedPicture cut = LoadPicture(Path("cut.ico"));
+    const std::string said = capture.Finish();
+    EXPECT_EQ(cut.error, LoadError::Undecodable);
+    EXPECT_EQ(cut.cause.kind, LoadCause::Kind::CutShort);
+    EXPECT_EQ(said, "") << "a decoder spoke on the terminal";
+  }
+}
+
+// A picture within the pixel limit that the decoders cannot hold is refused
+// as too large, never with a false cause.
+TEST_F(HonestLoadTest, PicturesTheDecodersCannotHoldAreTooLargeWithTheirSize) {
+  // A row of 2^28 RGB32 pixels counts 2^33 bits, more than QImage can:
+  // before, "Cannot allocate memory".
+  WriteBytes(Path("wide.png"), quarrow::testing::PngHeaderOnly(1u << 28, 1));
+  const LoadedPicture wide = LoadPicture(Path("wide.png"));
+  EXPECT_EQ(wide.error, LoadError::TooLarge);
+  EXPECT_EQ(LoadErrorText(wide), quarrow::testing::TooLargeText(1 << 28, 1));
+  WriteBytes(Path("wide.png"), quarrow::testing::PngHeaderOnly(static_cast<std::uint32_t>(kMaxPictureWidth) + 1, 2));
+  EXPECT_EQ(LoadPicture(Path("wide.png")).error, LoadError::TooLarge);
+
+  // Qt's GIF reader decodes fewer than 2^28 pixels and fails on more
+  // without a word: before, "Unable to read image data".
+  QByteArray gif("GIF89a");
+  quarrow::testing::Put16(gif, 16384);
+  quarrow::testing::Put16(gif, 16384);
+  gif.append("\x80\0\0", 3);
+  gif.append(QByteArray("\0\0\0\xff\xff\xff", 6));
+  gif.append(',');
+  for (const std::uint32_t v : {0u, 0u, 16384u, 16384u}) quarrow::testing::Put16(gif, v);
+  gif.append(QByteArray("\0\x02\x02\x4c\x01\0;", 7));
+  WriteBytes(Path("large.gif"), gif);
+  const LoadedPicture large = LoadPicture(Path("large.gif"));
+  EXPECT_EQ(large.error, LoadError::TooLarge);
+  EXPECT_EQ(LoadErrorText(large), quarrow::testing::TooLargeText(16384, 16384));
+}
+
+// A PNG is decoded from its file, not read into memory, yet the file size
+// limit holds for it too (before: "Invalid IHDR chunk size" for 3 GiB).
+TEST_F(HonestLoadTest, PngFileAboveTheFileLimitIsRefusedByItsSize) {
+  const QString path = Path("huge.png");
+  WriteBytes(path, quarrow::testing::PngHeaderOnly(64, 64));
+  // Sparse: no disk space for the 3 GiB.
+  ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), off_t{3} << 30), 0);
+  const LoadedPicture refused = LoadPicture(path);
+  EXPECT_EQ(refused.error, LoadError::Undecodable);
+  EXPECT_EQ(refused.cause.kind, LoadCause::Kind::FileTooLarge);
+  EXPECT_EQ(refused.cause.count, qint64{3} << 30);
+}
+
 }  // namespace
 }  // namespace quarrow::pictures
