@@ -152,7 +152,8 @@ LoadedPicture DecodeWithQt(QByteArray bytes, const QByteArray& native_path, Deco
   const QImage::Format decoded = size.isValid() ? reader->imageFormat() : QImage::Format_Invalid;
   qint64 decoded_bytes = 0;
   if (size.isValid()) {
-    if (qint64{size.width()} * qint64{size.height()} > kMaxPicturePixels || size.width() > kMaxPictureWidth)
+    if (qint64{size.width()} * qint64{size.height()} > kMaxPicturePixels || size.width() > kMaxPictureWidth ||
+        size.height() > kMaxPictureHeight)
       return FailedLoad(LoadError::TooLarge, {}, size);
     // Qt's GIF reader decodes fewer pixels than 2^28 and fails without a
     // word on more.

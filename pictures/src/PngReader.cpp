@@ -109,14 +109,21 @@ LoadedPicture DecodePng(spng_ctx* ctx, const FileStream* stream, QRgb background
   if (const int r = spng_get_ihdr(ctx, &ihdr); r != 0) return FailedLoad(LoadError::Undecodable, cause_of(r));
   const QSize size(static_cast<int>(std::min<std::uint32_t>(ihdr.width, INT_MAX)),
                    static_cast<int>(std::min<std::uint32_t>(ihdr.height, INT_MAX)));
-  if (qint64{ihdr.width} * qint64{ihdr.height} > kMaxPicturePixels || qint64{ihdr.width} > kMaxPictureWidth) {
+  if (qint64{ihdr.width} * qint64{ihdr.height} > kMaxPicturePixels || qint64{ihdr.width} > kMaxPictureWidth ||
+      qint64{ihdr.height} > kMaxPictureHeight) {
     return FailedLoad(LoadError::TooLarge, {}, size);
   }
   const int width = size.width();
   const int height = size.height();
 
   const bool deep = ihdr.bit_depth == 16;
-  const int format = deep ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
+  // Grey of 8 bits or fewer without a transparency key comes as one byte a
+  // pixel: libspng widens 1-, 2- and 4-bit samples to RGBA at about twice
+  // the cost of the rest of the load.
+  spng_trns trns{};
+  const bool plain_grey = ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE && !deep &&
+                          spng_get_trns(ctx, &trns) == SPNG_ECHUNKAVAIL;
+  const int format = deep ? SPNG_FMT_RGBA16 : (plain_grey ? SPNG_FMT_G8 : SPNG_FMT_RGBA8);
   if (const int r = spng_decode_image(ctx, nullptr, 0, format, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE); r != 0) {
     return FailedLoad(LoadError::Undecodable, cause_of(r), size);
   }
@@ -163,6 +170,9 @@ LoadedPicture DecodePng(spng_ctx* ctx, const FileStream* stream, QRgb background
                               : qRgb(Over16(p[0], a, qRed(background)), Over16(p[1], a, qGreen(background)),
                                      Over16(p[2], a, qBlue(background)));
         }
+      } else if (plain_grey) {
+        const unsigned char* from = row.data();
+        for (int x = first, i = 0; x < width; x += step, ++i) to[x] = qRgb(from[i], from[i], from[i]);
       } else {
         const unsigned char* from = row.data();
         for (int x = first, i = 0; x < width; x += step, ++i) {

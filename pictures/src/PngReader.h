@@ -20,8 +20,8 @@ bool IsPng(const QByteArray& bytes);
 // or a broken pixel stream is an Undecodable error with its cause. Ancillary
 // chunks with a bad checksum are skipped, as other readers skip them. Gamma
 // and colour profiles are not applied, as Qt's reader does not apply them.
-// The size is checked against kMaxPictureWidth too: QImage holds no wider
-// RGB32 row.
+// The size is checked against kMaxPictureWidth (QImage holds no wider RGB32
+// row) and kMaxPictureHeight too.
 LoadedPicture ReadPng(int fd, QRgb background);
 
 // Whether bytes hold a whole, sound PNG, decoded as ReadPng decodes one but

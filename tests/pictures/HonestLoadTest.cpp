@@ -240,12 +240,14 @@ TEST_F(HonestLoadTest, PngOfEveryDepthAndLayoutLoadsWithEveryPixel) {
       {"8-bit RGBA", {13, 11, 8, 6, false}},          {"8-bit grey", {13, 11, 8, 0, false}},
       {"interlaced 8-bit RGB", {13, 11, 8, 2, true}}, {"interlaced 16-bit RGBA", {29, 17, 16, 6, true}},
       {"interlaced 1 x 1", {1, 1, 8, 2, true}},
+      {"1-bit grey", {13, 11, 1, 0, false}},          {"2-bit grey", {13, 11, 2, 0, false}},
+      {"4-bit grey", {13, 11, 4, 0, false}},          {"interlaced 1-bit grey", {29, 17, 1, 0, true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const PngLayout& layout = c.layout;
     const int channels = quarrow::testing::PngChannels(layout.colour_type);
-    const int top = layout.bit_depth == 16 ? 65535 : 255;
+    const int top = (1 << layout.bit_depth) - 1;
     // Opaque pixels, clear ones and a range between.
     auto value = [&](int x, int y, int channel) {
       const int alpha_channel = (layout.colour_type & 4) != 0 ? channels - 1 : -1;
@@ -272,7 +274,9 @@ TEST_F(HonestLoadTest, PngOfEveryDepthAndLayoutLoadsWithEveryPixel) {
         int out[3];
         for (int ch = 0; ch < 3; ++ch) {
           const double mixed = rgb[ch] * alpha + background[ch] * (top / 255.0) * (1 - alpha);
-          out[ch] = static_cast<int>(top == 255 ? std::lround(mixed) : Round16(static_cast<int>(std::lround(mixed))));
+          // Samples of fewer bits scale to 8 as a PNG decoder scales them.
+          out[ch] = static_cast<int>(top == 65535 ? Round16(static_cast<int>(std::lround(mixed)))
+                                                  : std::lround(mixed * 255.0 / top));
         }
         expected.setPixel(x, y, qRgb(out[0], out[1], out[2]));
       }
@@ -660,6 +664,21 @@ TEST_F(HonestLoadTest, PicturesTheDecodersCannotHoldAreTooLargeWithTheirSize) {
   EXPECT_EQ(LoadErrorText(wide), quarrow::testing::TooLargeText(1 << 28, 1));
   WriteBytes(Path("wide.png"), quarrow::testing::PngHeaderOnly(static_cast<std::uint32_t>(kMaxPictureWidth) + 1, 2));
   EXPECT_EQ(LoadPicture(Path("wide.png")).error, LoadError::TooLarge);
+
+  // Each row costs a decoder about what four pixels cost: 2^28 rows of one
+  // pixel took 13 s (PNG) and 18 s (TIFF, with 2.1 GB) against 3.4 s for
+  // 16384 x 16384.
+  WriteBytes(Path("tall.png"), quarrow::testing::PngHeaderOnly(1, 1u << 28));
+  const LoadedPicture tall = LoadPicture(Path("tall.png"));
+  EXPECT_EQ(tall.error, LoadError::TooLarge);
+  EXPECT_EQ(LoadErrorText(tall), quarrow::testing::TooLargeText(1, 1 << 28));
+  WriteBytes(Path("tall.tif"), Tiff(1, 1u << 28, 8, 1, 16, false));
+  EXPECT_EQ(LoadErrorText(LoadPicture(Path("tall.tif"))), quarrow::testing::TooLargeText(1, 1 << 28));
+  // At the row limit the header passes; this one then has no pixel data.
+  WriteBytes(Path("tall.png"), quarrow::testing::PngHeaderOnly(16, static_cast<std::uint32_t>(kMaxPictureHeight)));
+  const LoadedPicture at_limit = LoadPicture(Path("tall.png"));
+  EXPECT_EQ(at_limit.error, LoadError::Undecodable);
+  EXPECT_EQ(at_limit.cause.kind, LoadCause::Kind::CutShort);
 
   // Qt's GIF reader decodes fewer than 2^28 pixels and fails on more
   // without a word: before, "Unable to read image data".

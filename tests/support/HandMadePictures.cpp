@@ -59,7 +59,8 @@ int PngChannels(int colour_type) {
 bool WritePng(const QString& path, const PngLayout& layout, const PngRow& row) {
   const int channels = PngChannels(layout.colour_type);
   if (channels == 0) return false;
-  const int bytes_per_sample = layout.bit_depth / 8;
+  if (layout.bit_depth < 8 && (layout.colour_type != 0 || 8 % layout.bit_depth != 0)) return false;
+  const int bytes_per_sample = std::max(1, layout.bit_depth / 8);
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write("\x89PNG\r\n\x1a\n", 8) != 8) return false;
   QByteArray ihdr;
@@ -97,11 +98,27 @@ bool WritePng(const QString& path, const PngLayout& layout, const PngRow& row) {
     row(y, samples);
     std::size_t at = 0;
     line[at++] = 0;
-    for (int x = first; x < layout.width; x += step) {
-      const std::uint16_t* pixel = samples.data() + static_cast<std::size_t>(x) * channels;
-      for (int c = 0; c < channels; ++c) {
-        if (bytes_per_sample == 2) line[at++] = static_cast<unsigned char>(pixel[c] >> 8);
-        line[at++] = static_cast<unsigned char>(pixel[c] & 0xFF);
+    if (layout.bit_depth < 8) {
+      // Samples packed from the high bits of each byte.
+      int held = 0;
+      unsigned byte = 0;
+      for (int x = first; x < layout.width; x += step) {
+        byte = byte << layout.bit_depth | (samples[static_cast<std::size_t>(x)] & ((1u << layout.bit_depth) - 1));
+        held += layout.bit_depth;
+        if (held == 8) {
+          line[at++] = static_cast<unsigned char>(byte);
+          held = 0;
+          byte = 0;
+        }
+      }
+      if (held > 0) line[at++] = static_cast<unsigned char>(byte << (8 - held));
+    } else {
+      for (int x = first; x < layout.width; x += step) {
+        const std::uint16_t* pixel = samples.data() + static_cast<std::size_t>(x) * channels;
+        for (int c = 0; c < channels; ++c) {
+          if (bytes_per_sample == 2) line[at++] = static_cast<unsigned char>(pixel[c] >> 8);
+          line[at++] = static_cast<unsigned char>(pixel[c] & 0xFF);
+        }
       }
     }
     z.next_in = line.data();

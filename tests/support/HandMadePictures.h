@@ -24,7 +24,7 @@ void Put32(QByteArray& out, std::uint32_t v);
 struct PngLayout {
   int width = 1;
   int height = 1;
-  int bit_depth = 8;    // 8 or 16
+  int bit_depth = 8;    // 8 or 16; 1, 2 or 4 for grey
   int colour_type = 2;  // 0 grey, 2 RGB, 4 grey and alpha, 6 RGB and alpha
   bool interlaced = false;
 };
