@@ -417,6 +417,30 @@ std::optional<LoadCause> ScreenIco(const QByteArray& bytes) {
   return CheckPng(bytes.mid(static_cast<qsizetype>(at), static_cast<qsizetype>(size)));
 }
 
+// --- ICNS ------------------------------------------------------------------
+
+// An Apple icon file holds its pictures in entries, PNG among them; Qt reads
+// the first picture, and its PNG reader reports a PNG's errors on the
+// terminal. The first entry that holds a PNG is checked: one decode at most.
+std::optional<LoadCause> ScreenIcns(const QByteArray& bytes) {
+  const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
+  const qint64 n = bytes.size();
+  const auto big32 = [b](qint64 at) {
+    return qint64{b[at]} << 24 | qint64{b[at + 1]} << 16 | qint64{b[at + 2]} << 8 | qint64{b[at + 3]};
+  };
+  for (qint64 at = 8; at + 8 <= n;) {
+    const qint64 length = big32(at + 4);
+    if (length < 8) return std::nullopt;
+    const qint64 data_at = at + 8;
+    if (IsPng(bytes.mid(static_cast<qsizetype>(data_at), 8))) {
+      if (at + length > n) return CutShort();
+      return CheckPng(bytes.mid(static_cast<qsizetype>(data_at), static_cast<qsizetype>(length - 8)));
+    }
+    at += length;
+  }
+  return std::nullopt;
+}
+
 // --- TIFF ------------------------------------------------------------------
 
 struct MemoryTiff {
@@ -481,6 +505,7 @@ std::optional<LoadCause> ScreenBytes(const QByteArray& format, const QByteArray&
   if (format == "xbm") return ScreenXbm(bytes, size);
   if (format == "tga") return ScreenTga(bytes);
   if (format == "ico" || format == "cur") return ScreenIco(bytes);
+  if (format == "icns") return ScreenIcns(bytes);
   return std::nullopt;
 }
 

@@ -633,23 +633,39 @@ TEST_F(HonestLoadTest, TgaCutShortIsALoadErrorWithOrWithoutItsFooter) {
   }
 }
 
+// Qt's PNG reader, which the icon readers use for the pictures they hold,
+// leaves libpng's errors to libpng, which prints them.
 TEST_F(HonestLoadTest, IconHoldingACutPngIsALoadErrorAndSaysNothingOnTheTerminal) {
-  const QImage noise = NoiseImage(48, 48, 22);
-  const QByteArray png = Encode(noise, "png");
-  WriteBytes(Path("whole.ico"), quarrow::testing::IcoOfPng(png, 48, 48));
-  const LoadedPicture whole = LoadPicture(Path("whole.ico"));
-  ASSERT_EQ(whole.error, LoadError::None) << LoadErrorText(whole);
-  EXPECT_EQ(FirstDifference(noise, whole.image), "");
+  struct Case {
+    const char* name;
+    const char* file;
+    int side;
+    std::function<QByteArray(const QByteArray&)> wrap;
+  };
+  const Case cases[] = {
+      {"ico", "icon.ico", 48, [](const QByteArray& png) { return quarrow::testing::IcoOfPng(png, 48, 48); }},
+      {"icns", "icon.icns", 128, [](const QByteArray& png) { return quarrow::testing::IcnsOfPng(png); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage noise = NoiseImage(c.side, c.side, 22);
+    const QByteArray png = Encode(noise, "png");
+    const QString path = Path(QString::fromLatin1(c.file));
+    WriteBytes(path, c.wrap(png));
+    const LoadedPicture whole = LoadPicture(path);
+    ASSERT_EQ(whole.error, LoadError::None) << LoadErrorText(whole);
+    EXPECT_EQ(FirstDifference(noise, whole.image), "");
 
-  for (const int percent : {30, 60, 90}) {
-    SCOPED_TRACE(std::to_string(percent) + " %");
-    WriteBytes(Path("cut.ico"), quarrow::testing::IcoOfPng(png.left(png.size() * percent / 100), 48, 48));
-    StandardErrorCapture capture;
-    const LoadedPicture cut = LoadPicture(Path("cut.ico"));
-    const std::string said = capture.Finish();
-    EXPECT_EQ(cut.error, LoadError::Undecodable);
-    EXPECT_EQ(cut.cause.kind, LoadCause::Kind::CutShort);
-    EXPECT_EQ(said, "") << "a decoder spoke on the terminal";
+    for (const int percent : {30, 60, 90}) {
+      SCOPED_TRACE(std::to_string(percent) + " %");
+      WriteBytes(path, c.wrap(png.left(png.size() * percent / 100)));
+      StandardErrorCapture capture;
+      const LoadedPicture cut = LoadPicture(path);
+      const std::string said = capture.Finish();
+      EXPECT_EQ(cut.error, LoadError::Undecodable);
+      EXPECT_EQ(cut.cause.kind, LoadCause::Kind::CutShort);
+      EXPECT_EQ(said, "") << "a decoder spoke on the terminal";
+    }
   }
 }
 

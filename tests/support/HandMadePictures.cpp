@@ -612,4 +612,13 @@ QByteArray IcoOfPng(const QByteArray& png, int width, int height) {
   return out + png;
 }
 
+QByteArray IcnsOfPng(const QByteArray& png) {
+  QByteArray entry("ic07");
+  PutBig32(entry, static_cast<std::uint32_t>(png.size() + 8));
+  entry.append(png);
+  QByteArray out("icns");
+  PutBig32(out, static_cast<std::uint32_t>(entry.size() + 8));
+  return out + entry;
+}
+
 }  // namespace quarrow::testing

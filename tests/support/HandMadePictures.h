@@ -107,4 +107,8 @@ QByteArray TgaFooter();
 // as the directory gives them, 0 for 256).
 QByteArray IcoOfPng(const QByteArray& png, int width, int height);
 
+// An Apple icon file of one entry of type "ic07" (128 x 128) holding the
+// PNG file png.
+QByteArray IcnsOfPng(const QByteArray& png);
+
 }  // namespace quarrow::testing
