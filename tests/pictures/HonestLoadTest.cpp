@@ -123,6 +123,13 @@ TEST_F(HonestLoadTest, PicturesCutShortAreLoadErrorsInEveryFormat) {
       {"xbm", "a.xbm", Encode(mono, "xbm")},
       {"ppm", "a.ppm", Encode(noise, "ppm")},
       {"ico", "a.ico", Encode(noise.copy(0, 0, 64, 64), "ico")},
+      {"cur", "a.cur", Encode(noise.copy(0, 0, 32, 32), "cur")},
+      {"icns (PNG inside)", "a.icns", Encode(noise.copy(0, 0, 32, 32), "icns")},
+      {"wbmp", "a.wbmp", Encode(mono, "wbmp")},
+      {"pbm", "a.pbm", Encode(mono, "pbm")},
+      {"pgm", "a.pgm", Encode(noise.convertToFormat(QImage::Format_Grayscale8), "pgm")},
+      {"xpm", "a.xpm", Encode(noise.convertToFormat(QImage::Format_Indexed8), "xpm")},
+      {"tga", "a.tga", quarrow::testing::TgaWithFooter(noise)},
   };
   for (const CutCase& c : cases) {
     SCOPED_TRACE(c.name);
