@@ -162,8 +162,8 @@ LoadedPicture DecodeWithQt(QByteArray bytes, const QByteArray& native_path, Deco
     if (decoded != QImage::Format_Invalid) decoded_bytes = DecodedBytes(size, decoded);
     if (decoded_bytes > kMaxDecoderBufferBytes) return FailedLoad(LoadError::TooLarge, {}, size);
   }
-  if (std::optional<Refusal> refused = ScreenFile(format, bytes, size)) {
-    return FailedLoad(refused->error, std::move(refused->cause), size);
+  if (std::optional<LoadCause> refused = ScreenFile(format, bytes, size, decoded_bytes)) {
+    return FailedLoad(LoadError::Undecodable, std::move(*refused), size);
   }
 
   // The handlers decode into an image of the size and format they announce
@@ -257,6 +257,10 @@ QString CauseText(const LoadCause& cause) {
                                          "MNG and JNG pictures are not loaded, as their decoder's work has no bound");
     case LoadCause::Kind::ArithmeticJpeg:
       return QCoreApplication::translate("PictureFiles", "Arithmetic-coded JPEG pictures are not loaded");
+    case LoadCause::Kind::DecoderMemory:
+      // Rounded up: a buffer just above a bound never reads as the bound.
+      return QCoreApplication::translate("PictureFiles", "Decoding this picture would take %1 MiB of memory beside it")
+          .arg((cause.count + (qint64{1} << 20) - 1) >> 20);
     case LoadCause::Kind::Decoder: {
       QString text = QString::fromStdString(cause.text).trimmed();
       while (text.endsWith(QLatin1Char('.'))) text.chop(1);

@@ -133,10 +133,10 @@ std::optional<LoadCause> ScreenJpeg(const QByteArray& bytes) {
 
 // A progressive JPEG's decoder holds every coefficient of the picture (64
 // of 16 bits a block) from its first scan to its last.
-bool JpegBuffersFit(const QByteArray& bytes) {
+std::optional<qint64> JpegBuffersBeyondBound(const QByteArray& bytes) {
   const JpegFacts facts = WalkJpeg(bytes, true);
-  if (facts.frame_marker != 0xC2) return true;
-  return facts.blocks * 128 <= kMaxDecoderBufferBytes;
+  if (facts.frame_marker != 0xC2 || facts.blocks * 128 <= kMaxDecoderBufferBytes) return std::nullopt;
+  return facts.blocks * 128;
 }
 
 // --- GIF -------------------------------------------------------------------
@@ -474,22 +474,29 @@ toff_t TiffSize(thandle_t handle) { return static_cast<toff_t>(static_cast<Memor
 int TiffMap(thandle_t, void**, toff_t*) { return 0; }
 void TiffUnmap(thandle_t, void*, toff_t) {}
 
-// Qt's reader decodes a layout it has no image format for (more samples
-// than four, odd depths) a strip or a tile at a time through libtiff's RGBA
-// reader, which takes a buffer of one whole strip or tile decoded.
-bool TiffBuffersFit(const QByteArray& bytes) {
+// Qt's reader decodes 8-bit colour and every layout it has no image format
+// for (more samples than four, odd depths) a strip or a tile at a time
+// through libtiff's RGBA reader, which takes a buffer of one whole strip or
+// tile decoded; its own formats it reads a row or a tile at a time. A strip
+// of a few samples a pixel is at most about the picture's size; of 64 it is
+// 16 times that.
+std::optional<qint64> TiffBuffersBeyondBound(const QByteArray& bytes, qint64 picture_bytes) {
   MemoryTiff file{&bytes};
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-  if (options == nullptr) return true;
+  if (options == nullptr) return std::nullopt;
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxDecoderBufferBytes));
   TIFF* tiff = TIFFClientOpenExt("picture", "rm", &file, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
                                  TiffUnmap, options);
   TIFFOpenOptionsFree(options);
   // A file libtiff cannot open is the reader's to refuse, in its own words.
-  if (tiff == nullptr) return true;
+  if (tiff == nullptr) return std::nullopt;
   const uint64_t buffer = TIFFIsTiled(tiff) != 0 ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff);
   TIFFClose(tiff);
-  return buffer <= static_cast<uint64_t>(kMaxDecoderBufferBytes);
+  constexpr qint64 kSlack = qint64{64} << 20;
+  const qint64 bound =
+      picture_bytes > 0 ? std::min(kMaxDecoderBufferBytes, 2 * picture_bytes + kSlack) : kMaxDecoderBufferBytes;
+  if (buffer <= static_cast<uint64_t>(bound)) return std::nullopt;
+  return static_cast<qint64>(std::min<uint64_t>(buffer, std::uint64_t{1} << 62));
 }
 
 }  // namespace
@@ -509,16 +516,18 @@ std::optional<LoadCause> ScreenBytes(const QByteArray& format, const QByteArray&
   return std::nullopt;
 }
 
-bool DecoderBuffersFit(const QByteArray& format, const QByteArray& bytes) {
-  if (format == "tiff" || format == "tif") return TiffBuffersFit(bytes);
-  if (format == "jpeg" || format == "jpg") return JpegBuffersFit(bytes);
-  return true;
+std::optional<qint64> DecoderBuffersBeyondBound(const QByteArray& format, const QByteArray& bytes,
+                                                qint64 picture_bytes) {
+  if (format == "tiff" || format == "tif") return TiffBuffersBeyondBound(bytes, picture_bytes);
+  if (format == "jpeg" || format == "jpg") return JpegBuffersBeyondBound(bytes);
+  return std::nullopt;
 }
 
-std::optional<Refusal> ScreenFile(const QByteArray& format, const QByteArray& bytes, QSize size) {
-  if (std::optional<LoadCause> cause = ScreenBytes(format, bytes, size))
-    return Refusal{LoadError::Undecodable, std::move(*cause)};
-  if (!DecoderBuffersFit(format, bytes)) return Refusal{LoadError::TooLarge, {}};
+std::optional<LoadCause> ScreenFile(const QByteArray& format, const QByteArray& bytes, QSize size,
+                                    qint64 picture_bytes) {
+  if (std::optional<LoadCause> cause = ScreenBytes(format, bytes, size)) return cause;
+  if (const std::optional<qint64> needed = DecoderBuffersBeyondBound(format, bytes, picture_bytes))
+    return LoadCause{LoadCause::Kind::DecoderMemory, 0, *needed, {}};
   return std::nullopt;
 }
 

@@ -40,20 +40,22 @@ bool IsMng(const QByteArray& bytes);
 //         ico.
 std::optional<LoadCause> ScreenBytes(const QByteArray& format, const QByteArray& bytes, QSize size);
 
-// Whether the buffers the decoder of format takes beside the picture stay
-// within kMaxDecoderBufferBytes; false for:
-//   tiff: a first picture whose one strip or tile, decoded, needs more (64
-//         samples a pixel in one strip of 16384 x 16384 is 16 GiB);
-//   jpeg: a progressive JPEG whose coefficients (128 bytes a block) need
-//         more, as the decoder holds them all.
-bool DecoderBuffersFit(const QByteArray& format, const QByteArray& bytes);
+// The bytes of the buffers the decoder of format would take beside the
+// picture, when they are more than kMaxDecoderBufferBytes or do not follow
+// the picture's own cost; nothing when they fit. picture_bytes is the size of
+// the buffer the picture is decoded into (0 when unknown).
+//   tiff: one strip or tile of the first picture, decoded, may take up to
+//         kMaxDecoderBufferBytes and up to twice picture_bytes plus 64 MiB
+//         (64 samples a pixel in one strip of 16384 x 16384 is 16 GiB; of
+//         2048 x 2048, 256 MiB for a 16 MiB picture);
+//   jpeg: a progressive JPEG's coefficients (128 bytes a block), all held
+//         at once, up to kMaxDecoderBufferBytes.
+std::optional<qint64> DecoderBuffersBeyondBound(const QByteArray& format, const QByteArray& bytes,
+                                                qint64 picture_bytes);
 
-// Why a file is refused before decoding: ScreenBytes's cause (Undecodable),
-// or TooLarge when DecoderBuffersFit fails.
-struct Refusal {
-  LoadError error = LoadError::Undecodable;
-  LoadCause cause;
-};
-std::optional<Refusal> ScreenFile(const QByteArray& format, const QByteArray& bytes, QSize size);
+// Why a file is refused before decoding: ScreenBytes's cause, else
+// DecoderMemory with the bytes DecoderBuffersBeyondBound gives.
+std::optional<LoadCause> ScreenFile(const QByteArray& format, const QByteArray& bytes, QSize size,
+                                    qint64 picture_bytes);
 
 }  // namespace quarrow::pictures

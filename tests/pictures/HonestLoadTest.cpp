@@ -589,20 +589,38 @@ TEST_F(HonestLoadTest, ProgressiveJpegIsBoundedByItsDataAndItsCoefficients) {
   const qint64 blocks = qint64{2048} * 2048 * 3;
   WriteBytes(Path("colour.jpg"), quarrow::testing::ProgressiveJpegFrame(16384, 16384, 3, blocks / 8));
   const LoadedPicture colour = LoadPicture(Path("colour.jpg"));
-  EXPECT_EQ(colour.error, LoadError::TooLarge);
-  EXPECT_EQ(LoadErrorText(colour), quarrow::testing::TooLargeText(16384, 16384));
+  EXPECT_EQ(colour.error, LoadError::Undecodable);
+  EXPECT_EQ(LoadErrorText(colour), quarrow::testing::RefusedText(quarrow::testing::Cause(
+                                       LoadCause::Kind::DecoderMemory, 0, blocks * 128)));
 }
 
 // Qt's TIFF reader decodes a layout of many samples a strip at a time into
 // a buffer of the whole strip: 64 samples in one strip of 16384 x 16384 is
 // 16 GiB (before: 35 s and 16.8 GB, then a decoding error).
-TEST_F(HonestLoadTest, TiffWhoseStripNeedsMoreThanTheBoundIsTooLarge) {
-  const QByteArray claim = quarrow::testing::ManySampleTiff(16384, 16384, 64, 16384, 1200);
-  ASSERT_LT(claim.size(), 2048);
-  WriteBytes(Path("claim.tif"), claim);
-  const LoadedPicture refused = LoadPicture(Path("claim.tif"));
-  EXPECT_EQ(refused.error, LoadError::TooLarge);
-  EXPECT_EQ(LoadErrorText(refused), quarrow::testing::TooLargeText(16384, 16384));
+TEST_F(HonestLoadTest, TiffWhoseStripCostsFarMoreThanThePictureIsRefused) {
+  struct Case {
+    const char* name;
+    int side;
+    qint64 strip;
+  };
+  const Case cases[] = {
+      {"16 GiB beside 1 GiB", 16384, qint64{16384} * 16384 * 64},
+      // Before: 296 MB at the peak, against 50 MB for 4 samples a pixel.
+      {"256 MiB beside 16 MiB", 2048, qint64{2048} * 2048 * 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray claim = quarrow::testing::ManySampleTiff(static_cast<std::uint32_t>(c.side),
+                                                              static_cast<std::uint32_t>(c.side), 64,
+                                                              static_cast<std::uint32_t>(c.side), 1200);
+    ASSERT_LT(claim.size(), 2048);
+    WriteBytes(Path("claim.tif"), claim);
+    const LoadedPicture refused = LoadPicture(Path("claim.tif"));
+    EXPECT_EQ(refused.error, LoadError::Undecodable);
+    EXPECT_EQ(refused.cause.kind, LoadCause::Kind::DecoderMemory);
+    EXPECT_EQ(refused.cause.count, c.strip);
+    EXPECT_TRUE(refused.image.isNull());
+  }
 
   // The same samples in strips of a few rows need a small buffer.
   WriteBytes(Path("strips.tif"), quarrow::testing::ManySampleTiff(96, 64, 64, 8));

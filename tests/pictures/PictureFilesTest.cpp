@@ -459,6 +459,8 @@ TEST(PictureTextsTest, EachTextAsTheUserReadsIt) {
        invalid_because("MNG and JNG pictures are not loaded, as their decoder's work has no bound")},
       {"arithmetic-coded JPEG", refused(Cause(Kind::ArithmeticJpeg)),
        invalid_because("Arithmetic-coded JPEG pictures are not loaded")},
+      {"decoder memory", refused(Cause(Kind::DecoderMemory, 0, (qint64{16} << 30) + 1)),
+       invalid_because("Decoding this picture would take 16385 MiB of memory beside it")},
       {"the decoder's words, as they are", refused(Cause(Kind::Decoder, 0, 0, "Unsupported image format")),
        invalid_because("Unsupported image format")},
       {"the decoder's words, capitalised, without full stops", refused(Cause(Kind::Decoder, 0, 0, " bad crc.. ")),

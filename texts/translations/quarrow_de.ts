@@ -310,6 +310,10 @@ Das Programm wird jetzt beendet !</translation>
         <translation>Arithmetisch codierte JPEG-Bilder werden nicht geladen</translation>
     </message>
     <message>
+        <source>Decoding this picture would take %1 MiB of memory beside it</source>
+        <translation>Das Decodieren dieses Bildes würde neben ihm %1 MiB Speicher belegen</translation>
+    </message>
+    <message>
         <source>Reason : %1.</source>
         <translation>Grund : %1.</translation>
     </message>

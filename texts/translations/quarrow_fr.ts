@@ -310,6 +310,10 @@ Le programme va maintenant se fermer !</translation>
         <translation>Les images JPEG à codage arithmétique ne sont pas chargées</translation>
     </message>
     <message>
+        <source>Decoding this picture would take %1 MiB of memory beside it</source>
+        <translation>Le décodage de cette image prendrait %1 Mio de mémoire en plus d&apos;elle</translation>
+    </message>
+    <message>
         <source>Reason : %1.</source>
         <translation>Raison : %1.</translation>
     </message>

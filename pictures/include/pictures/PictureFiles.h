@@ -33,7 +33,8 @@ inline constexpr qint64 kMaxPictureHeight = qint64{1} << 24;  // 16,777,216
 // The decoders' own buffers beside the picture (one TIFF strip or tile, the
 // coefficients of a progressive JPEG) are held to this many bytes, the same
 // bound as the decoded picture's buffer; a picture whose decoder would need
-// more is refused as too large before decoding.
+// more (or, for TIFF, far more than the picture itself) is refused before
+// decoding, with the cause DecoderMemory.
 inline constexpr qint64 kMaxDecoderBufferBytes = qint64{1088} << 20;
 // The viewport's background, which transparent pixels are composited over.
 inline constexpr QRgb kBackground = 0xFFC0C0FF;  // red 192, green 192, blue 255
@@ -50,10 +51,9 @@ enum class LoadError {
   None,
   NotARegularFile,  // missing, a folder, a pipe, a device, unreadable
   TooLarge,         // more pixels than kMaxPicturePixels, wider than kMaxPictureWidth, taller
-                    // than kMaxPictureHeight, or more
-                    // than the decoder's buffers allow at the picture's bit depth and layout
-                    // (kMaxDecoderBufferBytes; GIF: fewer than 2^28 pixels); LoadedPicture::size
-                    // says how big
+                    // than kMaxPictureHeight, or more than the decoder can hold at the picture's
+                    // bit depth (its buffer within kMaxDecoderBufferBytes; GIF: fewer than 2^28
+                    // pixels); LoadedPicture::size says how big
   Undecodable,      // not a picture the reader knows, cut short, refused, or the reader reported an error
 };
 
@@ -74,6 +74,8 @@ struct LoadCause {
                     // bounded by its size (a loop of 2^31 rounds over no frame)
     ArithmeticJpeg, // an arithmetic-coded JPEG (frame markers C9-CB, CD-CF): never loaded,
                     // as its coded data cannot be checked against its size before decoding
+    DecoderMemory,  // the decoder would take count bytes beside the picture (a TIFF strip, a
+                    // progressive JPEG's coefficients), beyond kMaxDecoderBufferBytes
     Decoder,        // the decoder's own words, in text
   };
   Kind kind = Kind::Unknown;
