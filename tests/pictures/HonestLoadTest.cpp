@@ -548,27 +548,42 @@ TEST_F(HonestLoadTest, MngAndJngAreRefusedWhateverTheirName) {
   }
 }
 
-// An arithmetic code holds a block in a fraction of a bit: a 200-byte file
-// claiming 16384 x 16384 decoded in 1.9 s and 1.07 GB into a grey picture.
-TEST_F(HonestLoadTest, ArithmeticCodedJpegIsRefusedBeforeDecoding) {
-  const struct {
-    const char* name;
-    int frame;
-  } processes[] = {{"sequential", 0xC9}, {"progressive", 0xCA}, {"lossless", 0xCB},
-                   {"differential sequential", 0xCD}, {"differential progressive", 0xCE}};
-  for (const auto& p : processes) {
-    SCOPED_TRACE(p.name);
-    for (const int side : {16384, 64}) {
-      WriteBytes(Path("arithmetic.jpg"), quarrow::testing::JpegOfProcess(p.frame, side, side, 16));
-      const LoadedPicture refused = LoadPicture(Path("arithmetic.jpg"));
-      EXPECT_EQ(refused.error, LoadError::Undecodable);
-      EXPECT_EQ(refused.cause.kind, LoadCause::Kind::ArithmeticJpeg);
-      EXPECT_TRUE(refused.image.isNull());
-    }
+// An arithmetic code holds a block in a fraction of a bit: a 156-byte file
+// claiming 16384 x 16384 decoded in 1.8 s and 1.3 GB into a grey picture.
+// Refused whatever its size, as no count of bytes tells a whole one.
+TEST_F(HonestLoadTest, ArithmeticCodedJpegIsRefusedWhateverItsSize) {
+  for (const int side : {16384, 64, 8}) {
+    SCOPED_TRACE(side);
+    WriteBytes(Path("arithmetic.jpg"), quarrow::testing::JpegOfProcess(0xC9, side, side, 16));
+    const LoadedPicture refused = LoadPicture(Path("arithmetic.jpg"));
+    EXPECT_TRUE(refused.image.isNull());
+    EXPECT_EQ(LoadErrorText(refused), quarrow::testing::RefusedText(LoadCause::Kind::ArithmeticJpeg));
   }
-  WriteBytes(Path("arithmetic.jpg"), quarrow::testing::JpegOfProcess(0xC9, 16384, 16384, 16));
-  EXPECT_EQ(LoadErrorText(LoadPicture(Path("arithmetic.jpg"))),
-            quarrow::testing::RefusedText(LoadCause::Kind::ArithmeticJpeg));
+}
+
+// Every JPEG process, claiming 16384 x 16384 in 16 bytes of data: none is
+// decoded into a picture.
+TEST_F(HonestLoadTest, EveryJpegProcessClaimingMoreThanItsDataIsRefused) {
+  const struct {
+    int frame;
+    LoadCause::Kind kind;
+  } processes[] = {
+      {0xC0, LoadCause::Kind::CutShort},       {0xC1, LoadCause::Kind::CutShort},
+      {0xC2, LoadCause::Kind::CutShort},       {0xC3, LoadCause::Kind::Decoder},
+      {0xC5, LoadCause::Kind::Decoder},        {0xC6, LoadCause::Kind::Decoder},
+      {0xC7, LoadCause::Kind::Decoder},        {0xC9, LoadCause::Kind::ArithmeticJpeg},
+      {0xCA, LoadCause::Kind::ArithmeticJpeg}, {0xCB, LoadCause::Kind::ArithmeticJpeg},
+      {0xCD, LoadCause::Kind::ArithmeticJpeg}, {0xCE, LoadCause::Kind::ArithmeticJpeg},
+      {0xCF, LoadCause::Kind::ArithmeticJpeg},
+  };
+  for (const auto& p : processes) {
+    SCOPED_TRACE("frame marker " + std::to_string(p.frame));
+    WriteBytes(Path("claim.jpg"), quarrow::testing::JpegOfProcess(p.frame, 16384, 16384, 16));
+    const LoadedPicture refused = LoadPicture(Path("claim.jpg"));
+    EXPECT_EQ(refused.error, LoadError::Undecodable);
+    EXPECT_EQ(refused.cause.kind, p.kind) << LoadErrorText(refused);
+    EXPECT_TRUE(refused.image.isNull());
+  }
 }
 
 // A progressive JPEG codes each block's DC difference in a first scan, a bit
