@@ -3,11 +3,10 @@
 #include <QBuffer>
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 #include <tiffio.h>
-
-#include <cstdio>
 
 #include "BmpHeader.h"
 #include "PngReader.h"
@@ -413,8 +412,8 @@ std::optional<LoadCause> ScreenIco(const QByteArray& bytes) {
   const qint64 size = qint64{b[14]} | qint64{b[15]} << 8 | qint64{b[16]} << 16 | qint64{b[17]} << 24;
   const qint64 at = qint64{b[18]} | qint64{b[19]} << 8 | qint64{b[20]} << 16 | qint64{b[21]} << 24;
   if (at >= n || !IsPng(bytes.mid(static_cast<qsizetype>(at), 8))) return std::nullopt;
-  if (at + size > n) return CutShort();
-  return CheckPng(bytes.mid(static_cast<qsizetype>(at), static_cast<qsizetype>(size)));
+  // The reader takes what there is of the entry; the PNG in it decides.
+  return CheckPng(bytes.mid(static_cast<qsizetype>(at), static_cast<qsizetype>(std::min(size, n - at))));
 }
 
 // --- ICNS ------------------------------------------------------------------
@@ -433,8 +432,8 @@ std::optional<LoadCause> ScreenIcns(const QByteArray& bytes) {
     if (length < 8) return std::nullopt;
     const qint64 data_at = at + 8;
     if (IsPng(bytes.mid(static_cast<qsizetype>(data_at), 8))) {
-      if (at + length > n) return CutShort();
-      return CheckPng(bytes.mid(static_cast<qsizetype>(data_at), static_cast<qsizetype>(length - 8)));
+      return CheckPng(
+          bytes.mid(static_cast<qsizetype>(data_at), static_cast<qsizetype>(std::min(length - 8, n - data_at))));
     }
     at += length;
   }
