@@ -98,7 +98,7 @@ struct LoadedPicture {
 // depth; any other file is read into memory once (so it cannot change or
 // shrink under the checks and the decoder), checked for data that ends
 // early or costs too much (JPEG scans and coding, TIFF strips, GIF and TGA
-// data, the PNG inside an ICO), and decoded with QImageReader. The
+// data, the PNG inside an icon), and decoded with QImageReader. The
 // picture becomes RGB32 with transparent pixels composited over the viewport
 // background; opaque pixels keep their channel values exactly (16-bit
 // channels round to the nearest 8-bit value). SVG, MNG and JNG, and
