@@ -420,7 +420,9 @@ std::optional<LoadCause> ScreenIco(const QByteArray& bytes) {
 
 // An Apple icon file holds its pictures in entries, PNG among them; Qt reads
 // the first picture, and its PNG reader reports a PNG's errors on the
-// terminal. The first entry that holds a PNG is checked: one decode at most.
+// terminal. That first picture is checked when it is a PNG: the entries
+// before it are a table of contents, a version, a name, an information
+// list or masks.
 std::optional<LoadCause> ScreenIcns(const QByteArray& bytes) {
   const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
   const qint64 n = bytes.size();
@@ -428,10 +430,14 @@ std::optional<LoadCause> ScreenIcns(const QByteArray& bytes) {
     return qint64{b[at]} << 24 | qint64{b[at + 1]} << 16 | qint64{b[at + 2]} << 8 | qint64{b[at + 3]};
   };
   for (qint64 at = 8; at + 8 <= n;) {
+    const QByteArray type = bytes.mid(static_cast<qsizetype>(at), 4);
     const qint64 length = big32(at + 4);
     if (length < 8) return std::nullopt;
-    const qint64 data_at = at + 8;
-    if (IsPng(bytes.mid(static_cast<qsizetype>(data_at), 8))) {
+    const bool no_picture =
+        type == "TOC " || type == "icnV" || type == "name" || type == "info" || type.endsWith("8mk");
+    if (!no_picture) {
+      const qint64 data_at = at + 8;
+      if (!IsPng(bytes.mid(static_cast<qsizetype>(data_at), 8))) return std::nullopt;
       return CheckPng(
           bytes.mid(static_cast<qsizetype>(data_at), static_cast<qsizetype>(std::min(length - 8, n - data_at))));
     }

@@ -36,8 +36,8 @@ bool IsMng(const QByteArray& bytes);
 //   ico:  a first picture stored as PNG must be a whole, sound PNG (checked
 //         with libspng, so that Qt's PNG reader never reports its error on
 //         the terminal).
-//   icns: the first entry holding a PNG must be a whole, sound PNG, as for
-//         ico.
+//   icns: the first picture, when it is stored as PNG, must be a whole,
+//         sound PNG, as for ico.
 std::optional<LoadCause> ScreenBytes(const QByteArray& format, const QByteArray& bytes, QSize size);
 
 // The bytes of the buffers the decoder of format would take beside the
