@@ -302,6 +302,18 @@ Das Programm wird jetzt beendet !</translation>
         <translation>SVG-Bilder werden nicht geladen, da sie andere Dateien einbinden können</translation>
     </message>
     <message>
+        <source>MNG and JNG pictures are not loaded, as their decoder&apos;s work has no bound</source>
+        <translation>MNG- und JNG-Bilder werden nicht geladen, da die Arbeit ihres Decoders keine Grenze hat</translation>
+    </message>
+    <message>
+        <source>Arithmetic-coded JPEG pictures are not loaded</source>
+        <translation>Arithmetisch codierte JPEG-Bilder werden nicht geladen</translation>
+    </message>
+    <message>
+        <source>Decoding this picture would take %1 MiB of memory beside it</source>
+        <translation>Das Decodieren dieses Bildes würde neben ihm %1 MiB Speicher belegen</translation>
+    </message>
+    <message>
         <source>Reason : %1.</source>
         <translation>Grund : %1.</translation>
     </message>

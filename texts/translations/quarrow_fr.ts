@@ -302,6 +302,18 @@ Le programme va maintenant se fermer !</translation>
         <translation>Les images SVG ne sont pas chargées, car elles peuvent inclure d&apos;autres fichiers</translation>
     </message>
     <message>
+        <source>MNG and JNG pictures are not loaded, as their decoder&apos;s work has no bound</source>
+        <translation>Les images MNG et JNG ne sont pas chargées, car le travail de leur décodeur n&apos;a pas de limite</translation>
+    </message>
+    <message>
+        <source>Arithmetic-coded JPEG pictures are not loaded</source>
+        <translation>Les images JPEG à codage arithmétique ne sont pas chargées</translation>
+    </message>
+    <message>
+        <source>Decoding this picture would take %1 MiB of memory beside it</source>
+        <translation>Le décodage de cette image prendrait %1 Mio de mémoire en plus d&apos;elle</translation>
+    </message>
+    <message>
         <source>Reason : %1.</source>
         <translation>Raison : %1.</translation>
     </message>
