@@ -530,5 +530,49 @@ gefunden oder eine versiegelte Nachricht, die dieses Passwort nicht öffnet,
 2 falscher Aufruf, 3 eine Datei, die sich nicht lesen oder schreiben lässt.
 </translation>
     </message>
+    <message>
+        <source>options &apos;--file&apos; and &apos;--message-file&apos; exclude each other</source>
+        <translation>die Optionen &apos;--file&apos; und &apos;--message-file&apos; schließen einander aus</translation>
+    </message>
+    <message>
+        <source>option &apos;--file&apos; needs a file&apos;s name: standard input has none</source>
+        <translation>Option &apos;--file&apos; braucht den Namen einer Datei: die Standardeingabe hat keinen</translation>
+    </message>
+    <message>
+        <source>Files:
+  quarrow-cli hide PICTURE OUTPUT --file PAYLOAD [--password-file FILE] [--quiet]
+  quarrow-cli unhide PICTURE [--output-dir DIR] [--force] [--password-file FILE]
+  quarrow-cli capacity PICTURE --seal
+
+hide --file hides the file PAYLOAD, always sealed, with its name (without
+          its folders); it is compressed when that makes it smaller. It cannot
+          go with --message-file.
+unhide    writes a hidden file into DIR (default: the current folder) under
+          its stored name, and prints its path unless --quiet. A stored name
+          that is not a plain, visible file name is replaced by
+          &quot;quarrow-file&quot;, and that is said. An entry already at that name is
+          never replaced, nor a link followed; --force replaces a regular file
+          (exit status 3 otherwise). A hidden text goes to standard output.
+capacity --seal also tells how many bytes of a file fit, before compression.
+</source>
+        <translation>Dateien:
+  quarrow-cli hide PICTURE OUTPUT --file PAYLOAD [--password-file FILE] [--quiet]
+  quarrow-cli unhide PICTURE [--output-dir DIR] [--force] [--password-file FILE]
+  quarrow-cli capacity PICTURE --seal
+
+hide --file versteckt die Datei PAYLOAD, immer versiegelt, mit ihrem Namen
+          (ohne Ordner); sie wird komprimiert, wenn sie dadurch kleiner wird.
+          Nicht zusammen mit --message-file.
+unhide    schreibt eine versteckte Datei unter ihrem gespeicherten Namen in
+          DIR (Vorgabe: der aktuelle Ordner) und gibt ihren Pfad aus, außer mit
+          --quiet. Ein gespeicherter Name, der kein einfacher, sichtbarer
+          Dateiname ist, wird durch &quot;quarrow-file&quot; ersetzt, und das wird
+          gesagt. Ein Eintrag unter diesem Namen wird nie ersetzt und einem
+          Link nie gefolgt; --force ersetzt eine gewöhnliche Datei (sonst
+          Exit-Status 3). Ein versteckter Text geht auf die Standardausgabe.
+capacity --seal sagt auch, wie viele Bytes einer Datei passen, vor der
+          Kompression.
+</translation>
+    </message>
 </context>
 </TS>

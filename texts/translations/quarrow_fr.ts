@@ -530,5 +530,49 @@ trouvé ou un message scellé que ce mot de passe n&apos;ouvre pas, 2 mauvaise
 utilisation, 3 un fichier impossible à lire ou à écrire.
 </translation>
     </message>
+    <message>
+        <source>options &apos;--file&apos; and &apos;--message-file&apos; exclude each other</source>
+        <translation>les options &apos;--file&apos; et &apos;--message-file&apos; s&apos;excluent l&apos;une l&apos;autre</translation>
+    </message>
+    <message>
+        <source>option &apos;--file&apos; needs a file&apos;s name: standard input has none</source>
+        <translation>l&apos;option &apos;--file&apos; demande le nom d&apos;un fichier : l&apos;entrée standard n&apos;en a pas</translation>
+    </message>
+    <message>
+        <source>Files:
+  quarrow-cli hide PICTURE OUTPUT --file PAYLOAD [--password-file FILE] [--quiet]
+  quarrow-cli unhide PICTURE [--output-dir DIR] [--force] [--password-file FILE]
+  quarrow-cli capacity PICTURE --seal
+
+hide --file hides the file PAYLOAD, always sealed, with its name (without
+          its folders); it is compressed when that makes it smaller. It cannot
+          go with --message-file.
+unhide    writes a hidden file into DIR (default: the current folder) under
+          its stored name, and prints its path unless --quiet. A stored name
+          that is not a plain, visible file name is replaced by
+          &quot;quarrow-file&quot;, and that is said. An entry already at that name is
+          never replaced, nor a link followed; --force replaces a regular file
+          (exit status 3 otherwise). A hidden text goes to standard output.
+capacity --seal also tells how many bytes of a file fit, before compression.
+</source>
+        <translation>Fichiers :
+  quarrow-cli hide PICTURE OUTPUT --file PAYLOAD [--password-file FILE] [--quiet]
+  quarrow-cli unhide PICTURE [--output-dir DIR] [--force] [--password-file FILE]
+  quarrow-cli capacity PICTURE --seal
+
+hide --file cache le fichier PAYLOAD, toujours scellé, avec son nom (sans
+          ses dossiers) ; il est compressé quand cela le rend plus petit.
+          Incompatible avec --message-file.
+unhide    écrit un fichier caché dans DIR (par défaut : le dossier courant)
+          sous son nom enregistré, et affiche son chemin sauf avec --quiet. Un
+          nom enregistré qui n&apos;est pas un nom de fichier simple et visible est
+          remplacé par &quot;quarrow-file&quot;, et cela est signalé. Une entrée déjà
+          présente sous ce nom n&apos;est jamais remplacée, ni un lien suivi ;
+          --force remplace un fichier ordinaire (sinon code de sortie 3). Un
+          texte caché va sur la sortie standard.
+capacity --seal dit aussi combien d&apos;octets d&apos;un fichier tiennent, avant
+          compression.
+</translation>
+    </message>
 </context>
 </TS>
