@@ -1,0 +1,5 @@
+#include "codec/CostMap.h"
+
+#include <gtest/gtest.h>
+
+namespace {}  // namespace
