@@ -219,6 +219,31 @@ TEST(Trellis, EmbeddingEfficiencyIsNearTheBound) {
   }
 }
 
+TEST(Trellis, EveryInnerLoopGivesTheSameStegoBits) {
+  using trellis::detail::Kernel;
+  std::mt19937 random(15);
+  const Shape shapes[] = {{4096, 4096}, {4096, 2048}, {5000, 613}, {8192, 128}, {777, 1}};
+  for (const auto [n, m] : shapes) {
+    const Bits cover = RandomBits(n, random);
+    auto costs = RandomCosts(n, random);
+    // Ties, wet elements and zero costs go through every loop too.
+    for (std::size_t j = 0; j < n; j += 5) costs[j] = 1.0f;
+    for (std::size_t j = 0; j < n; j += 11) costs[j] = std::numeric_limits<float>::infinity();
+    for (std::size_t j = 0; j < n; j += 13) costs[j] = 0.0f;
+    const Bits message = RandomBits(m, random);
+    const Bits columns = RandomColumns(trellis::SubmatrixWidth(n, m), random);
+    Bits expected(n);
+    const double expected_total = trellis::detail::EmbedWith(Kernel::kPortable, cover, costs, message, columns, expected);
+    for (const Kernel kernel : {Kernel::kAuto, Kernel::kSse2, Kernel::kAvx2}) {
+      if (!trellis::detail::KernelAvailable(kernel)) continue;
+      Bits stego(n);
+      const double total = trellis::detail::EmbedWith(kernel, cover, costs, message, columns, stego);
+      EXPECT_EQ(stego, expected) << "kernel " << static_cast<int>(kernel) << " n " << n << " m " << m;
+      EXPECT_EQ(total, expected_total);
+    }
+  }
+}
+
 TEST(Trellis, BadShapesAndCostsAreRefusedAndNothingWritten) {
   const Bits cover(10, 0);
   const std::vector<float> costs(10, 1.0f);

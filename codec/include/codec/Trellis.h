@@ -78,4 +78,15 @@ double Embed(std::span<const std::uint8_t> cover_bits, std::span<const float> co
 void Extract(std::span<const std::uint8_t> stego_bits, std::size_t message_bit_count,
              std::span<const std::uint8_t> columns, std::span<std::uint8_t> message_bits);
 
+// For tests and benchmarks: Embed with a chosen inner loop. Every available
+// loop gives the same stego bits and cost; kAuto (what Embed uses) picks the
+// fastest the processor has. An unavailable one throws std::invalid_argument.
+namespace detail {
+enum class Kernel { kAuto, kPortable, kSse2, kAvx2 };
+bool KernelAvailable(Kernel kernel);
+double EmbedWith(Kernel kernel, std::span<const std::uint8_t> cover_bits, std::span<const float> costs,
+                 std::span<const std::uint8_t> message_bits, std::span<const std::uint8_t> columns,
+                 std::span<std::uint8_t> stego_bits);
+}  // namespace detail
+
 }  // namespace quarrow::codec::trellis
