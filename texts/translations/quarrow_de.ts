@@ -199,6 +199,10 @@
         <translation>Leider darf der Text weder &quot;#end#&quot; enthalten noch auf &quot;#end&quot; enden .</translation>
     </message>
     <message>
+        <source>Sorry ! The text cannot begin with &quot;QRWSEAL&quot; or anything that close to it .</source>
+        <translation>Leider darf der Text nicht mit &quot;QRWSEAL&quot; oder etwas so Ähnlichem beginnen .</translation>
+    </message>
+    <message>
         <source>Sorry ! The message is %1 characters longer than the picture can hold !</source>
         <translation>Leider ist die Nachricht %1 Zeichen länger, als das Bild aufnehmen kann !</translation>
     </message>

@@ -199,6 +199,10 @@
         <translation>Désolé ! Le texte ne peut ni contenir &quot;#end#&quot; ni finir par &quot;#end&quot; .</translation>
     </message>
     <message>
+        <source>Sorry ! The text cannot begin with &quot;QRWSEAL&quot; or anything that close to it .</source>
+        <translation>Désolé ! Le texte ne peut commencer ni par &quot;QRWSEAL&quot; ni par rien d’aussi proche .</translation>
+    </message>
+    <message>
         <source>Sorry ! The message is %1 characters longer than the picture can hold !</source>
         <translation>Désolé ! Le message a %1 caractères de plus que ce que l&apos;image peut contenir !</translation>
     </message>
