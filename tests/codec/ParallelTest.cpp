@@ -97,8 +97,9 @@ TEST(ParallelFor, RethrowsTheFirstExceptionAfterAllStop) {
       EXPECT_STREQ(e.what(), "item 10");
     }
     EXPECT_EQ(running.load(), 0);
-    // Handing out stops once an item failed.
-    EXPECT_LT(ran.load(), 1000);
+    // Handing out stops once an item failed (on one thread, exactly there;
+    // with more, the others may still finish any number before they look).
+    if (threads == 1) EXPECT_EQ(ran.load(), 11);
   }
 }
 
