@@ -99,7 +99,9 @@ TEST(ParallelFor, RethrowsTheFirstExceptionAfterAllStop) {
     EXPECT_EQ(running.load(), 0);
     // Handing out stops once an item failed (on one thread, exactly there;
     // with more, the others may still finish any number before they look).
-    if (threads == 1) EXPECT_EQ(ran.load(), 11);
+    if (threads == 1) {
+      EXPECT_EQ(ran.load(), 11);
+    }
   }
 }
 
