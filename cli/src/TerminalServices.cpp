@@ -31,9 +31,13 @@ void Reporter::Success(std::string_view text) {
 }
 
 void Reporter::Progress(std::string_view label, int percent) {
-  if (!is_terminal_ || percent == shown_percent_) return;
+  if (!is_terminal_ || quiet_ || percent == shown_percent_) return;
   shown_percent_ = percent;
-  Write("\rquarrow-cli: " + std::string(label) + " " + std::to_string(percent) + "%");
+  constexpr int kBarWidth = 20;
+  const int filled = std::clamp(percent, 0, 100) * kBarWidth / 100;
+  const std::string bar = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+                          std::string(static_cast<std::size_t>(kBarWidth - filled), '.') + "] ";
+  Write("\rquarrow-cli: " + std::string(label) + " " + bar + std::to_string(percent) + "%");
 }
 
 TerminalServices::TerminalServices(codec::PictureSurface& surface, std::string message, bool seal, Reporter& reporter,

@@ -199,6 +199,10 @@
         <translation>Leider darf der Text weder &quot;#end#&quot; enthalten noch auf &quot;#end&quot; enden .</translation>
     </message>
     <message>
+        <source>Sorry ! The text cannot begin with &quot;QRWSEAL&quot; or anything that close to it .</source>
+        <translation>Leider darf der Text nicht mit &quot;QRWSEAL&quot; oder etwas so Ähnlichem beginnen .</translation>
+    </message>
+    <message>
         <source>Sorry ! The message is %1 characters longer than the picture can hold !</source>
         <translation>Leider ist die Nachricht %1 Zeichen länger, als das Bild aufnehmen kann !</translation>
     </message>
@@ -475,8 +479,8 @@ hide      hides the message in PICTURE and saves the result as OUTPUT: a PNG
           input when FILE is &quot;-&quot; or the option is left out. It is UTF-8;
           each lone LF is hidden as CR LF, the program&apos;s line break.
           --seal encrypts the message with a key made from the password
-          (Argon2id, XChaCha20-Poly1305); a sealed message may hold any
-          character.
+          (Argon2id, XChaCha20-Poly1305) and leaves no mark of it; a
+          sealed message may hold any character, its password too.
 unhide    writes the message hidden in PICTURE to standard output, byte for
           byte, as UTF-8 with CR LF line breaks (--lf: LF line breaks).
           A sealed message is opened with the same password.
@@ -509,8 +513,9 @@ hide      versteckt die Nachricht in PICTURE und speichert das Ergebnis als
           oder die Option fehlt. Sie ist UTF-8; jedes einzelne LF wird als
           CR LF versteckt, der Zeilenumbruch des Programms.
           --seal verschlüsselt die Nachricht mit einem Schlüssel aus dem
-          Passwort (Argon2id, XChaCha20-Poly1305); eine versiegelte Nachricht
-          darf jedes Zeichen enthalten.
+          Passwort (Argon2id, XChaCha20-Poly1305) und lässt keine Spur von
+          ihr; eine versiegelte Nachricht darf jedes Zeichen enthalten, ihr
+          Passwort auch.
 unhide    schreibt die in PICTURE versteckte Nachricht Byte für Byte in die
           Standardausgabe, als UTF-8 mit CR-LF-Umbrüchen (--lf: LF-Umbrüche).
           Eine versiegelte Nachricht wird mit demselben Passwort geöffnet.

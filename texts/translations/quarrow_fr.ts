@@ -199,6 +199,10 @@
         <translation>Désolé ! Le texte ne peut ni contenir &quot;#end#&quot; ni finir par &quot;#end&quot; .</translation>
     </message>
     <message>
+        <source>Sorry ! The text cannot begin with &quot;QRWSEAL&quot; or anything that close to it .</source>
+        <translation>Désolé ! Le texte ne peut commencer ni par &quot;QRWSEAL&quot; ni par rien d’aussi proche .</translation>
+    </message>
+    <message>
         <source>Sorry ! The message is %1 characters longer than the picture can hold !</source>
         <translation>Désolé ! Le message a %1 caractères de plus que ce que l&apos;image peut contenir !</translation>
     </message>
@@ -475,8 +479,8 @@ hide      hides the message in PICTURE and saves the result as OUTPUT: a PNG
           input when FILE is &quot;-&quot; or the option is left out. It is UTF-8;
           each lone LF is hidden as CR LF, the program&apos;s line break.
           --seal encrypts the message with a key made from the password
-          (Argon2id, XChaCha20-Poly1305); a sealed message may hold any
-          character.
+          (Argon2id, XChaCha20-Poly1305) and leaves no mark of it; a
+          sealed message may hold any character, its password too.
 unhide    writes the message hidden in PICTURE to standard output, byte for
           byte, as UTF-8 with CR LF line breaks (--lf: LF line breaks).
           A sealed message is opened with the same password.
@@ -509,8 +513,9 @@ hide      cache le message dans PICTURE et enregistre le résultat dans
           l&apos;option manque. Il est en UTF-8 ; chaque LF seul est caché comme
           CR LF, le saut de ligne du programme.
           --seal chiffre le message avec une clé tirée du mot de passe
-          (Argon2id, XChaCha20-Poly1305) ; un message scellé peut contenir
-          n&apos;importe quel caractère.
+          (Argon2id, XChaCha20-Poly1305) et n&apos;en laisse aucune trace ; un
+          message scellé peut contenir n&apos;importe quel caractère, son mot
+          de passe aussi.
 unhide    écrit le message caché dans PICTURE sur la sortie standard, octet
           par octet, en UTF-8 avec des sauts CR LF (--lf : sauts LF).
           Un message scellé est ouvert avec le même mot de passe.

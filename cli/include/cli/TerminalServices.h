@@ -18,7 +18,8 @@
 namespace quarrow::cli {
 
 // Lines on standard error. Success lines are left out when quiet; the
-// progress line is drawn only on a terminal and is wiped before any line.
+// progress line (a bar of 20 and the percentage) is drawn only on a terminal
+// and not when quiet, and is wiped before any line.
 class Reporter {
  public:
   Reporter(int fd, bool is_terminal, bool quiet) : fd_(fd), is_terminal_(is_terminal), quiet_(quiet) {}
