@@ -21,6 +21,8 @@
 #include "codec/CodePage.h"
 #include "codec/PasswordShift.h"
 #include "operations/Notices.h"
+#include "operations/StoredName.h"
+#include "seal/Payload.h"
 #include "seal/Seal.h"
 
 namespace quarrow::operations {
@@ -213,6 +215,17 @@ auto Operations::InBackground(const Work& work) {
   return std::move(*result);
 }
 
+std::int64_t FileCapacity(std::int64_t pixel_count, std::size_t name_bytes) {
+  const auto overhead = static_cast<std::int64_t>(seal::FileRecordOverhead(name_bytes));
+  return std::max<std::int64_t>(0, seal::WellRecordCapacity(pixel_count) - overhead);
+}
+
+std::int64_t FileReadLimit(std::int64_t pixel_count, std::size_t name_bytes) {
+  const std::int64_t room = FileCapacity(pixel_count, name_bytes);
+  if (room <= 0) return 0;
+  return std::min<std::int64_t>(static_cast<std::int64_t>(seal::kMaxFileBytes), room * kFileReadFactor);
+}
+
 void Operations::HideMessage() { RunGuarded(&Operations::RunHide); }
 
 void Operations::UnhideMessage() { RunGuarded(&Operations::RunUnhide); }
@@ -232,6 +245,10 @@ void Operations::RunHide() {
   std::string password = services_.PasswordText();
   codec::CodePageResult password_codes = codec::ToCodePage(password);
   const WipeOnExit wipe(password, password_codes);
+  if (const std::optional<ChosenFile> file = services_.FileToHide()) {
+    RunHideFile(password, *file);
+    return;
+  }
   const bool sealing = services_.SealRequested();
   std::string framed;
   std::string to_seal;  // sealing: the message as UTF-8, sealed once every check has passed
@@ -312,22 +329,9 @@ void Operations::RunHide() {
     return;
   }
   if (sealing) {
-    run_under_way_ = true;
-    abandoned_ = false;
-    std::vector<codec::PixelWord> copy;
-    const seal::WellPixels pixels = seal::PixelsOf(surface, copy);
-    std::string record = seal::TextRecord(to_seal);
-    const seal::WellPlan plan = InBackground(
-        [&](const seal::WellSettings& settings) { return seal::PlanWell(pixels, record, password, settings); });
-    WipeText(record);
+    std::string record = seal::EncodeText(to_seal);
     WipeText(to_seal);
-    if (abandoned_ || plan.error == seal::WellError::Stopped) return;
-    // The checks above leave only genuine faults: no memory, or no working
-    // random generator.
-    if (!plan.ok()) throw std::runtime_error("the message could not be sealed");
-    seal::ApplyWell(surface, plan.changes);
-    Show(services_, Notice::Hidden);
-    progress.value = 0;
+    HideRecord(record, password);
     return;
   }
 
@@ -347,6 +351,58 @@ void Operations::RunHide() {
   if (abandoned_) return;
   Show(services_, Notice::Hidden);
   progress.value = 0;
+}
+
+void Operations::HideRecord(std::string& record, const std::string& password) {
+  codec::PictureSurface& surface = services_.Surface();
+  run_under_way_ = true;
+  abandoned_ = false;
+  std::vector<codec::PixelWord> copy;
+  const seal::WellPixels pixels = seal::PixelsOf(surface, copy);
+  const seal::WellPlan plan = InBackground(
+      [&](const seal::WellSettings& settings) { return seal::PlanWell(pixels, record, password, settings); });
+  WipeText(record);
+  if (abandoned_ || plan.error == seal::WellError::Stopped) return;
+  // The checks before leave only genuine faults: no memory, or no working
+  // random generator.
+  if (!plan.ok()) throw std::runtime_error("the message could not be sealed");
+  seal::ApplyWell(surface, plan.changes);
+  Show(services_, Notice::Hidden);
+  services_.Progress().value = 0;
+}
+
+void Operations::RunHideFile(const std::string& password, const ChosenFile& file) {
+  ProgressBarState& progress = services_.Progress();
+  progress.max = static_cast<double>(seal::WellProgress::kTotal);
+  progress.value = 0;
+  if (BlankAfterTrimmingSpaces(password)) {
+    Show(services_, Notice::FieldsBlank);
+    return;
+  }
+  if (!PictureCheck(services_)) return;
+  const std::int64_t pixels = services_.Surface().PixelCount();
+  const std::int64_t room = FileCapacity(pixels, file.name.size());
+  // Refused on its size alone, before a byte is read: beyond the read limit
+  // no compression this program would try can make it fit.
+  if (file.size > FileReadLimit(pixels, file.name.size())) {
+    Show(services_, Notice::MessageTooLong, NoticeDetail::WithExcess(std::max<std::int64_t>(1, file.size - room)));
+    return;
+  }
+  std::optional<std::string> bytes = services_.ReadFileToHide(FileReadLimit(pixels, file.name.size()));
+  if (!bytes) return;
+  seal::EncodeResult encoded =
+      seal::EncodeFile(file.name, *bytes, static_cast<std::size_t>(seal::WellRecordCapacity(pixels)));
+  WipeText(*bytes);
+  if (encoded.error == seal::EncodeError::TooLarge) {
+    const auto least = static_cast<std::int64_t>(encoded.least_record_bytes);
+    Show(services_, Notice::MessageTooLong,
+         NoticeDetail::WithExcess(std::max<std::int64_t>(1, least - seal::WellRecordCapacity(pixels))));
+    return;
+  }
+  // The services give a base name of a file that exists, and memory for
+  // the compressor is all it can lack: both are faults.
+  if (!encoded.ok()) throw std::runtime_error("the file could not be packed");
+  HideRecord(encoded.record, password);
 }
 
 void Operations::RunUnhide() {
@@ -475,14 +531,37 @@ void Operations::ReadHiddenWell(const std::string& password) {
       Show(services_, Notice::NoHiddenMessage);
       return;
   }
-  // Only a text record is known so far; any other kind is no message here.
-  const std::string_view record = read.record;
-  const bool text = record.size() >= 1 && static_cast<std::uint8_t>(record[0]) == seal::kRecordText &&
-                    codec::IsUtf8(record.substr(1));
-  if (text) services_.SetMessageText(record.substr(1));
+  // A file is accepted up to the factor Hide reads at, over the largest
+  // record this picture's reader takes: a crafted record cannot make UnHide
+  // take more memory than a file Hide could have hidden here.
+  const std::int64_t limit = seal::WellRecordLimit(surface.PixelCount()) * kFileReadFactor;
+  seal::DecodedPayload payload = seal::DecodePayload(read.record, static_cast<std::uint64_t>(limit));
   WipeText(read.record);
-  Show(services_, text ? Notice::Retrieved : Notice::NoHiddenMessage);
-  if (text) progress.value = 0;
+  switch (payload.error) {
+    case seal::DecodeError::None: break;
+    case seal::DecodeError::UnknownKind:
+    case seal::DecodeError::UnknownMethod:
+      Show(services_, Notice::SealTooNew);
+      return;
+    case seal::DecodeError::OutOfMemory:
+      throw std::runtime_error("the hidden file could not be unpacked");
+    default:
+      Show(services_, Notice::SealNotOpened);
+      return;
+  }
+  if (payload.kind == seal::PayloadKind::Text) {
+    const bool text = codec::IsUtf8(payload.text);
+    if (text) services_.SetMessageText(payload.text);
+    WipeText(payload.text);
+    Show(services_, text ? Notice::Retrieved : Notice::NoHiddenMessage);
+    if (text) progress.value = 0;
+    return;
+  }
+  const FileDelivery delivered = services_.DeliverFile(SafeStoredName(payload.name), payload.bytes);
+  WipeText(payload.bytes);
+  if (delivered != FileDelivery::Saved) return;
+  Show(services_, Notice::Retrieved);
+  progress.value = 0;
 }
 
 void Operations::FailUnexpectedly() noexcept {

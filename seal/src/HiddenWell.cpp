@@ -1,4 +1,5 @@
 #include "seal/HiddenWell.h"
+#include "seal/Payload.h"
 
 #include <sodium.h>
 
@@ -262,9 +263,8 @@ std::int64_t WellRecordLimit(std::int64_t pixel_count) {
 }
 
 std::string TextRecord(std::string_view utf8) {
-  std::string record(1, static_cast<char>(kRecordText));
-  record += utf8;
-  return record;
+  static_assert(kRecordText == static_cast<std::uint8_t>(PayloadKind::Text));
+  return EncodeText(utf8);
 }
 
 WellPlan PlanWell(const WellPixels& pixels, std::string_view record, std::string_view password,

@@ -34,6 +34,20 @@ struct DctxFree {
   void operator()(ZSTD_DCtx* d) const { ZSTD_freeDCtx(d); }
 };
 
+// The smaller of the bytes and their zstd frame, for telling by how much a
+// file is too large; the bytes' own size when the compressor fails.
+std::size_t LeastPackedSize(std::string_view bytes) {
+  const std::unique_ptr<ZSTD_CCtx, CctxFree> cctx(ZSTD_createCCtx());
+  if (!cctx) return bytes.size();
+  try {
+    std::string packed(ZSTD_compressBound(bytes.size()), '\0');
+    const std::size_t made = ZSTD_compressCCtx(cctx.get(), packed.data(), packed.size(), bytes.data(), bytes.size(), kZstdLevel);
+    return ZSTD_isError(made) ? bytes.size() : std::min(made, bytes.size());
+  } catch (const std::bad_alloc&) {
+    return bytes.size();
+  }
+}
+
 DecodedPayload Failed(DecodeError error) {
   DecodedPayload out;
   out.error = error;
@@ -103,6 +117,7 @@ EncodeResult EncodeFile(std::string_view name, std::string_view bytes, std::size
   }
   if (bytes.size() > room) {
     result.error = EncodeError::TooLarge;
+    result.least_record_bytes = overhead + LeastPackedSize(bytes);
     return result;
   }
   record.append(bytes);

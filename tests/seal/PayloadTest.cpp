@@ -121,7 +121,13 @@ TEST(PayloadTest, ACompressibleFileThreeTimesTheRoomFits) {
 TEST(PayloadTest, AFileThatFitsNeitherWayIsTooLarge) {
   const std::size_t capacity = 4096;
   const std::size_t room = capacity - FileRecordOverhead(5);
-  EXPECT_EQ(EncodeFile("r.bin", RandomBytes(room + 1, 2), capacity).error, EncodeError::TooLarge);
+  const EncodeResult over = EncodeFile("r.bin", RandomBytes(room + 1, 2), capacity);
+  EXPECT_EQ(over.error, EncodeError::TooLarge);
+  EXPECT_EQ(over.least_record_bytes, capacity + 1);
+  const EncodeResult log = EncodeFile("r.bin", LogLines(100 * capacity), capacity);
+  EXPECT_EQ(log.error, EncodeError::TooLarge);
+  EXPECT_GT(log.least_record_bytes, capacity);
+  EXPECT_LT(log.least_record_bytes, 100 * capacity);
   // Exactly the room, stored, fits to the byte.
   const EncodeResult exact = EncodeFile("r.bin", RandomBytes(room, 3), capacity);
   ASSERT_TRUE(exact.ok());

@@ -35,6 +35,7 @@
 #include "codec/Frame.h"
 #include "operations/WindowServices.h"
 #include "seal/HiddenWell.h"
+#include "seal/Payload.h"
 #include "seal/Seal.h"
 
 namespace quarrow::operations {
@@ -74,6 +75,21 @@ inline void StepProgress(ProgressBarState& progress, WindowServices& services) {
 // Hide's size check.
 inline std::int64_t SealedCapacity(std::int64_t pixel_count) { return seal::WellTextCapacity(pixel_count); }
 
+// Files as payload (seal/Payload.h). A file is read only when it holds at
+// most kFileReadFactor times the bytes its record has room for, and never
+// more than seal::kMaxFileBytes: a larger one is refused from its size alone,
+// before any of it is read, since no file that compresses as real files do
+// (text, source, logs: 3 to 10 times) would fit. UnHide accepts a file up to
+// the same factor times the largest record the picture's reader takes, so a
+// file Hide accepted always comes back.
+inline constexpr std::int64_t kFileReadFactor = 32;
+// The most bytes of a file named with name_bytes bytes that Hide reads for a
+// picture of pixel_count pixels (0: none fits).
+std::int64_t FileReadLimit(std::int64_t pixel_count, std::size_t name_bytes);
+// The bytes of a file that fit uncompressed: the record capacity less the
+// file record's fields (0: none fits).
+std::int64_t FileCapacity(std::int64_t pixel_count, std::size_t name_bytes);
+
 // Whether an unsealed message could be taken for a version 1 seal whose
 // signature was damaged: a proper prefix of the signature (1 to 7 bytes), or
 // 8 bytes or more whose first 8 are within 2 bits of it or differ from it in
@@ -100,6 +116,13 @@ class Operations {
   // thousandths). Unsealed, a message that LooksLikeDamagedSeal and begins
   // with a lone LF has that LF hidden as CR LF (which shows the same); one
   // that does so without a LF first is refused (MessageLooksSealed).
+  //
+  // A file chosen through the services (FileToHide) is hidden in place of
+  // the message, always sealed: fields check (the password only), picture
+  // check, size check from the file's size alone (MessageTooLong with the
+  // bytes it is over, uncompressed, when above FileReadLimit), then the
+  // file is read, compressed when smaller (MessageTooLong with the bytes it
+  // is over at best when it still does not fit) and hidden as a well.
   void HideMessage();
   // The UnHide command (index 1). Empties the message box, reads the
   // password once, then: password check, character check, picture check,
@@ -118,6 +141,10 @@ class Operations {
   // found, its text is the retrieved message, else NoHiddenMessage, the same
   // for a wrong password and a clean picture. The progress bar is left as
   // the run found it, but for its value, 0 after a success.
+  // A well that holds a file hands it to the services (DeliverFile) under
+  // its stored name made safe (StoredName.h); Retrieved follows when it was
+  // saved. A record of a kind or compression this version does not know
+  // gives SealTooNew; a malformed one, SealNotOpened.
   void UnhideMessage();
 
   // True from the start of a Hide or UnHide walk to the end of that run
@@ -140,6 +167,10 @@ class Operations {
   // over afterwards (neither under way nor abandoned).
   void RunGuarded(void (Operations::*run)());
   void RunHide();
+  // Hide of a chosen file in place of the message: always sealed.
+  void RunHideFile(const std::string& password, const ChosenFile& file);
+  // Plans the well of record, applies it and shows Hidden; wipes record.
+  void HideRecord(std::string& record, const std::string& password);
   void RunUnhide();
   // Opens the sealed message UnHide found and reports the outcome; a fault
   // of the key derivation (no memory) throws.

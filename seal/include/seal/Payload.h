@@ -65,6 +65,8 @@ struct EncodeResult {
   EncodeError error = EncodeError::None;
   Compression method = Compression::Stored;
   std::string record;  // empty on error
+  // TooLarge: the smallest record the file makes, stored or compressed.
+  std::size_t least_record_bytes = 0;
   bool ok() const { return error == EncodeError::None; }
 };
 
