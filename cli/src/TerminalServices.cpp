@@ -79,6 +79,7 @@ void TerminalServices::ReportSuccesses() {
 
 ExitStatus TerminalServices::Status() const {
   if (failed_) return ExitStatus::Refused;
+  if (file_status_) return *file_status_;
   return status_.value_or(ExitStatus::Refused);
 }
 

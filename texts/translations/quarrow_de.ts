@@ -579,5 +579,77 @@ capacity --seal sagt auch, wie viele Bytes einer Datei passen, vor der
           Kompression.
 </translation>
     </message>
+    <message>
+        <source>cannot open %1 to read the file to hide</source>
+        <translation>%1 kann nicht geöffnet werden, um die zu versteckende Datei zu lesen</translation>
+    </message>
+    <message>
+        <source>cannot read the file to hide from %1</source>
+        <translation>die zu versteckende Datei kann nicht aus %1 gelesen werden</translation>
+    </message>
+    <message>
+        <source>the file %1 grew while it was read</source>
+        <translation>die Datei %1 ist beim Lesen gewachsen</translation>
+    </message>
+    <message>
+        <source>it is not UTF-8</source>
+        <translation>er ist kein UTF-8</translation>
+    </message>
+    <message>
+        <source>it is empty</source>
+        <translation>er ist leer</translation>
+    </message>
+    <message>
+        <source>it is &quot;.&quot; or &quot;..&quot;</source>
+        <translation>er ist &quot;.&quot; oder &quot;..&quot;</translation>
+    </message>
+    <message>
+        <source>it begins with a dot</source>
+        <translation>er beginnt mit einem Punkt</translation>
+    </message>
+    <message>
+        <source>it holds a control character</source>
+        <translation>er enthält ein Steuerzeichen</translation>
+    </message>
+    <message>
+        <source>it holds a character that turns the writing direction</source>
+        <translation>er enthält ein Zeichen, das die Schreibrichtung umkehrt</translation>
+    </message>
+    <message>
+        <source>it is longer than the file system allows</source>
+        <translation>er ist länger, als das Dateisystem erlaubt</translation>
+    </message>
+    <message>
+        <source>%1 is already there and is left as it is (--force replaces a regular file)</source>
+        <translation>%1 ist schon vorhanden und bleibt, wie es ist (--force ersetzt eine gewöhnliche Datei)</translation>
+    </message>
+    <message>
+        <source>%1 is a link, a folder or another special file, and is left as it is</source>
+        <translation>%1 ist ein Link, ein Ordner oder eine andere besondere Datei und bleibt, wie es ist</translation>
+    </message>
+    <message>
+        <source>cannot open the folder to save the hidden file in</source>
+        <translation>der Ordner zum Speichern der versteckten Datei kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>the hidden file did not read back the same from %1; it was not kept</source>
+        <translation>die versteckte Datei ließ sich aus %1 nicht gleich zurücklesen; sie wurde nicht behalten</translation>
+    </message>
+    <message>
+        <source>cannot save the hidden file as %1</source>
+        <translation>die versteckte Datei kann nicht als %1 gespeichert werden</translation>
+    </message>
+    <message>
+        <source>the hidden file&apos;s stored name cannot be used (%1); it is saved as &quot;quarrow-file&quot;</source>
+        <translation>der gespeicherte Name der versteckten Datei ist unbrauchbar (%1); sie wird als &quot;quarrow-file&quot; gespeichert</translation>
+    </message>
+    <message>
+        <source>the hidden file&apos;s stored name held folders; only its last part is used</source>
+        <translation>der gespeicherte Name der versteckten Datei enthielt Ordner; nur sein letzter Teil wird verwendet</translation>
+    </message>
+    <message>
+        <source>saved the hidden file as %1</source>
+        <translation>die versteckte Datei wurde als %1 gespeichert</translation>
+    </message>
 </context>
 </TS>

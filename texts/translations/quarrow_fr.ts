@@ -579,5 +579,77 @@ capacity --seal dit aussi combien d&apos;octets d&apos;un fichier tiennent, avan
           compression.
 </translation>
     </message>
+    <message>
+        <source>cannot open %1 to read the file to hide</source>
+        <translation>impossible d&apos;ouvrir %1 pour lire le fichier à cacher</translation>
+    </message>
+    <message>
+        <source>cannot read the file to hide from %1</source>
+        <translation>impossible de lire le fichier à cacher depuis %1</translation>
+    </message>
+    <message>
+        <source>the file %1 grew while it was read</source>
+        <translation>le fichier %1 a grandi pendant sa lecture</translation>
+    </message>
+    <message>
+        <source>it is not UTF-8</source>
+        <translation>il n&apos;est pas en UTF-8</translation>
+    </message>
+    <message>
+        <source>it is empty</source>
+        <translation>il est vide</translation>
+    </message>
+    <message>
+        <source>it is &quot;.&quot; or &quot;..&quot;</source>
+        <translation>il vaut &quot;.&quot; ou &quot;..&quot;</translation>
+    </message>
+    <message>
+        <source>it begins with a dot</source>
+        <translation>il commence par un point</translation>
+    </message>
+    <message>
+        <source>it holds a control character</source>
+        <translation>il contient un caractère de contrôle</translation>
+    </message>
+    <message>
+        <source>it holds a character that turns the writing direction</source>
+        <translation>il contient un caractère qui inverse le sens d&apos;écriture</translation>
+    </message>
+    <message>
+        <source>it is longer than the file system allows</source>
+        <translation>il est plus long que ce que le système de fichiers permet</translation>
+    </message>
+    <message>
+        <source>%1 is already there and is left as it is (--force replaces a regular file)</source>
+        <translation>%1 existe déjà et reste tel quel (--force remplace un fichier ordinaire)</translation>
+    </message>
+    <message>
+        <source>%1 is a link, a folder or another special file, and is left as it is</source>
+        <translation>%1 est un lien, un dossier ou un autre fichier spécial, et reste tel quel</translation>
+    </message>
+    <message>
+        <source>cannot open the folder to save the hidden file in</source>
+        <translation>impossible d&apos;ouvrir le dossier où enregistrer le fichier caché</translation>
+    </message>
+    <message>
+        <source>the hidden file did not read back the same from %1; it was not kept</source>
+        <translation>le fichier caché ne s&apos;est pas relu à l&apos;identique depuis %1 ; il n&apos;a pas été gardé</translation>
+    </message>
+    <message>
+        <source>cannot save the hidden file as %1</source>
+        <translation>impossible d&apos;enregistrer le fichier caché sous %1</translation>
+    </message>
+    <message>
+        <source>the hidden file&apos;s stored name cannot be used (%1); it is saved as &quot;quarrow-file&quot;</source>
+        <translation>le nom enregistré du fichier caché est inutilisable (%1) ; il est enregistré sous &quot;quarrow-file&quot;</translation>
+    </message>
+    <message>
+        <source>the hidden file&apos;s stored name held folders; only its last part is used</source>
+        <translation>le nom enregistré du fichier caché contenait des dossiers ; seule sa dernière partie est utilisée</translation>
+    </message>
+    <message>
+        <source>saved the hidden file as %1</source>
+        <translation>fichier caché enregistré sous %1</translation>
+    </message>
 </context>
 </TS>
