@@ -171,6 +171,54 @@
         <source>Seal the message</source>
         <translation>Nachricht versiegeln</translation>
     </message>
+    <message>
+        <source>Hide a File...</source>
+        <translation>Eine Datei verstecken...</translation>
+    </message>
+    <message>
+        <source>Choose the File to Hide</source>
+        <translation>Die zu versteckende Datei wählen</translation>
+    </message>
+    <message>
+        <source>All Files</source>
+        <translation>Alle Dateien</translation>
+    </message>
+    <message>
+        <source>File to hide: %1 (%2 bytes)</source>
+        <translation>Zu versteckende Datei: %1 (%2 Bytes)</translation>
+    </message>
+    <message>
+        <source>Save the Hidden File As :</source>
+        <translation>Die versteckte Datei speichern unter :</translation>
+    </message>
+    <message>
+        <source>The file to hide cannot be read : %1</source>
+        <translation>Die zu versteckende Datei kann nicht gelesen werden : %1</translation>
+    </message>
+    <message>
+        <source>The file to hide has grown since it was chosen : %1</source>
+        <translation>Die zu versteckende Datei ist gewachsen, seit sie gewählt wurde : %1</translation>
+    </message>
+    <message>
+        <source>The hidden file&apos;s stored name cannot be used; &quot;quarrow-file&quot; is proposed in its place.</source>
+        <translation>Der gespeicherte Name der versteckten Datei ist unbrauchbar; an seiner Stelle wird &quot;quarrow-file&quot; vorgeschlagen.</translation>
+    </message>
+    <message>
+        <source>The hidden file&apos;s stored name held folders; only its last part is proposed.</source>
+        <translation>Der gespeicherte Name der versteckten Datei enthielt Ordner; nur sein letzter Teil wird vorgeschlagen.</translation>
+    </message>
+    <message>
+        <source>The hidden file was not saved : %1 is a link, a folder or another special file, and is left as it is.</source>
+        <translation>Die versteckte Datei wurde nicht gespeichert : %1 ist ein Link, ein Ordner oder eine andere besondere Datei und bleibt, wie es ist.</translation>
+    </message>
+    <message>
+        <source>The hidden file was not saved : %1 is already there and is left as it is.</source>
+        <translation>Die versteckte Datei wurde nicht gespeichert : %1 ist schon vorhanden und bleibt, wie es ist.</translation>
+    </message>
+    <message>
+        <source>The hidden file could not be saved to %1 .</source>
+        <translation>Die versteckte Datei konnte nicht unter %1 gespeichert werden .</translation>
+    </message>
 </context>
 <context>
     <name>Notices</name>

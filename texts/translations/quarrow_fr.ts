@@ -171,6 +171,54 @@
         <source>Seal the message</source>
         <translation>Sceller le message</translation>
     </message>
+    <message>
+        <source>Hide a File...</source>
+        <translation>Cacher un fichier...</translation>
+    </message>
+    <message>
+        <source>Choose the File to Hide</source>
+        <translation>Choisir le fichier à cacher</translation>
+    </message>
+    <message>
+        <source>All Files</source>
+        <translation>Tous les fichiers</translation>
+    </message>
+    <message>
+        <source>File to hide: %1 (%2 bytes)</source>
+        <translation>Fichier à cacher : %1 (%2 octets)</translation>
+    </message>
+    <message>
+        <source>Save the Hidden File As :</source>
+        <translation>Enregistrer le fichier caché sous :</translation>
+    </message>
+    <message>
+        <source>The file to hide cannot be read : %1</source>
+        <translation>Le fichier à cacher ne peut pas être lu : %1</translation>
+    </message>
+    <message>
+        <source>The file to hide has grown since it was chosen : %1</source>
+        <translation>Le fichier à cacher a grandi depuis qu&apos;il a été choisi : %1</translation>
+    </message>
+    <message>
+        <source>The hidden file&apos;s stored name cannot be used; &quot;quarrow-file&quot; is proposed in its place.</source>
+        <translation>Le nom enregistré du fichier caché est inutilisable ; &quot;quarrow-file&quot; est proposé à sa place.</translation>
+    </message>
+    <message>
+        <source>The hidden file&apos;s stored name held folders; only its last part is proposed.</source>
+        <translation>Le nom enregistré du fichier caché contenait des dossiers ; seule sa dernière partie est proposée.</translation>
+    </message>
+    <message>
+        <source>The hidden file was not saved : %1 is a link, a folder or another special file, and is left as it is.</source>
+        <translation>Le fichier caché n&apos;a pas été enregistré : %1 est un lien, un dossier ou un autre fichier spécial, et reste tel quel.</translation>
+    </message>
+    <message>
+        <source>The hidden file was not saved : %1 is already there and is left as it is.</source>
+        <translation>Le fichier caché n&apos;a pas été enregistré : %1 existe déjà et reste tel quel.</translation>
+    </message>
+    <message>
+        <source>The hidden file could not be saved to %1 .</source>
+        <translation>Le fichier caché n&apos;a pas pu être enregistré sous %1 .</translation>
+    </message>
 </context>
 <context>
     <name>Notices</name>
