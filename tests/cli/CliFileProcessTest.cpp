@@ -137,7 +137,7 @@ std::string FileRecord(const std::string& name, const std::string& bytes) {
 }
 
 TEST_F(CliFileProcess, BinaryFilesWithAnyNameRoundTripThroughBmpAndPng) {
-  const std::int64_t room = operations::FileCapacity(200 * 150, 20);
+  const std::int64_t room = operations::FileCapacity(std::int64_t{200} * 150, 20);
   const std::string name = "cl\xC3\xA9 \xE2\x82\xAC \xD0\x96.bin";
   const std::string bytes = RandomBytes(static_cast<std::size_t>(room) / 2, 5);
   Put(name, bytes);
@@ -157,7 +157,7 @@ TEST_F(CliFileProcess, BinaryFilesWithAnyNameRoundTripThroughBmpAndPng) {
 }
 
 TEST_F(CliFileProcess, ACompressibleFileThreeTimesTheCapacityFits) {
-  const std::int64_t room = operations::FileCapacity(200 * 150, 8);
+  const std::int64_t room = operations::FileCapacity(std::int64_t{200} * 150, 8);
   std::string log;
   for (int i = 0; log.size() < 3 * static_cast<std::size_t>(room); ++i) {
     log += "line " + std::to_string(i % 40) + " of the log, nothing new\n";
@@ -170,7 +170,7 @@ TEST_F(CliFileProcess, ACompressibleFileThreeTimesTheCapacityFits) {
 }
 
 TEST_F(CliFileProcess, TooLargeFilesAndWrongUsageWriteNothing) {
-  const std::int64_t limit = operations::FileReadLimit(200 * 150, 8);
+  const std::int64_t limit = operations::FileReadLimit(std::int64_t{200} * 150, 8);
   // Sparse: its size is known without a byte being there.
   {
     QFile big(Q("huge.bin"));
@@ -180,8 +180,8 @@ TEST_F(CliFileProcess, TooLargeFilesAndWrongUsageWriteNothing) {
   const Result huge = Hide("huge.bin", "x.png");
   EXPECT_EQ(huge.status, 1);
   EXPECT_EQ(huge.err, NoticeLine(Notice::MessageTooLong,
-                                 operations::NoticeDetail::WithExcess(limit + 1 - operations::FileCapacity(200 * 150, 8))));
-  Put("noise.bin", RandomBytes(static_cast<std::size_t>(operations::FileCapacity(200 * 150, 9)) + 1, 6));
+                                 operations::NoticeDetail::WithExcess(limit + 1 - operations::FileCapacity(std::int64_t{200} * 150, 8))));
+  Put("noise.bin", RandomBytes(static_cast<std::size_t>(operations::FileCapacity(std::int64_t{200} * 150, 9)) + 1, 6));
   EXPECT_EQ(Hide("noise.bin", "x.png").status, 1);
   Put("m.txt", "text");
   EXPECT_EQ(RunCli({"hide", Q("cover.png"), Q("x.png"), "--file", Q("m.txt"), "--message-file", Q("m.txt")}).status, 2);

@@ -109,7 +109,7 @@ TEST(PayloadTest, StoredRecordIsLaidOutAsDocumented) {
 }
 
 TEST(PayloadTest, ACompressibleFileThreeTimesTheRoomFits) {
-  const std::size_t capacity = 64 * 1024;
+  const std::size_t capacity = std::size_t{64} * 1024;
   const std::string log = LogLines(3 * capacity);
   const EncodeResult made = EncodeFile("big.log", log, capacity);
   ASSERT_TRUE(made.ok());
