@@ -25,6 +25,9 @@
 
 #include "FormTestSupport.h"
 #include "operations/Notices.h"
+#include "pictures/QImageSurface.h"
+#include "pictures/SavePicture.h"
+#include "seal/HiddenWell.h"
 #include "window/FormTexts.h"
 #include "window/MessageEditor.h"
 
@@ -155,6 +158,19 @@ TEST_F(Form1File, TheMenuEntryIsThereAndClearFieldsDropsTheFile) {
   ASSERT_FALSE(record_->boxes.empty());
   EXPECT_EQ(record_->boxes.back().prompt, Text(Notice::FieldsBlank));
 
+  // The shortcut reaches the action from inside either box too.
+  for (const char* focused : {"txtMessage", "txtPassword"}) {
+    SCOPED_TRACE(focused);
+    t_.form().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&t_.form()));
+    auto* widget = t_.Find<QWidget>(focused);
+    widget->setFocus();
+    const std::size_t asked = record_->opened.size();
+    QTest::keyClick(widget, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(record_->opened.size(), asked + 1);
+    EXPECT_EQ(record_->opened.back().title, QCoreApplication::translate("Form1", "Choose the File to Hide"));
+  }
+
   // A cancelled choice or a folder changes nothing.
   record_->open_answers = {QString(), Path("out")};
   entry->trigger();
@@ -202,6 +218,44 @@ TEST_F(Form1File, ALinkAtTheChosenNameIsLeftAsItWas) {
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(fs::read_symlink(link).string(), Path("victim").toStdString());
   EXPECT_EQ(Read(Path("victim")), "victim's bytes");
+}
+
+TEST_F(Form1File, AStoredNameThatCannotBeKeptIsToldAndReplaced) {
+  struct Case {
+    std::string stored;
+    QString proposed;
+    const char* told;
+  };
+  for (const Case& c : {Case{"../../.bashrc", QStringLiteral("quarrow-file"),
+                             "The hidden file's stored name cannot be used; \"quarrow-file\" is proposed in its place."},
+                        Case{"/etc/cron.d/job", QStringLiteral("job"),
+                             "The hidden file's stored name held folders; only its last part is proposed."}}) {
+    SCOPED_TRACE(c.stored);
+    std::string record("\x01\x00", 2);
+    record += static_cast<char>(c.stored.size());
+    record += c.stored;
+    record += std::string("\x04\0\0\0\0\0\0\0", 8) + "evil";
+    QImage image = NoiseImage(200, 150, 4).convertToFormat(QImage::Format_RGB32);
+    pictures::QImageSurface surface(image);
+    std::vector<codec::PixelWord> copy;
+    const seal::WellPlan plan = seal::PlanWell(seal::PixelsOf(surface, copy), record, "file key");
+    ASSERT_TRUE(plan.ok());
+    seal::ApplyWell(surface, plan.changes);
+    ASSERT_TRUE(pictures::SavePicture(image, Path("crafted.png"), pictures::SaveType::Png).ok());
+    ASSERT_TRUE(t_.form().LoadPictureFile(Path("crafted.png")));
+    t_.ClickStrip(6);
+    t_.Type("txtPassword", QStringLiteral("file key"));
+    record_->boxes.clear();
+    record_->hidden_file_answers = {Path("out/") + c.proposed};
+    t_.ClickStrip(1);
+    ASSERT_EQ(record_->boxes.size(), 2u);
+    EXPECT_EQ(record_->boxes[0].prompt, QCoreApplication::translate("Form1", c.told));
+    EXPECT_EQ(record_->boxes[1].prompt, Text(Notice::Retrieved));
+    EXPECT_EQ(record_->hidden_file_proposals.back(), c.proposed);
+    EXPECT_EQ(Read(Path("out/") + c.proposed), "evil");
+    EXPECT_EQ(QDir(Path("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
+    QFile::remove(Path("out/") + c.proposed);
+  }
 }
 
 }  // namespace
