@@ -120,8 +120,8 @@ inline void Sse2Step(const float* old_costs, float* new_costs, unsigned column, 
                      std::uint64_t* path) {
   const __m128 add0 = _mm_set1_ps(c0);
   const __m128 add1 = _mm_set1_ps(c1);
-  const unsigned vector_xor = column >> 2;
-  auto quarter = [&](unsigned v) {
+  const std::size_t vector_xor = column >> 2;
+  auto quarter = [&](std::size_t v) {
     const __m128 stay = _mm_add_ps(_mm_load_ps(old_costs + 4 * v), add0);
     const __m128 flip = _mm_add_ps(XorLanes<L>(_mm_load_ps(old_costs + 4 * (v ^ vector_xor))), add1);
     _mm_store_ps(new_costs + 4 * v, _mm_min_ps(stay, flip));
@@ -131,8 +131,8 @@ inline void Sse2Step(const float* old_costs, float* new_costs, unsigned column, 
   // (saturating packs keep 0 and -1) and one byte mask gathers them.
   std::uint64_t words[2] = {0, 0};
 #pragma GCC unroll 8
-  for (unsigned group = 0; group < 8; ++group) {
-    const unsigned v = 4 * group;
+  for (std::size_t group = 0; group < 8; ++group) {
+    const std::size_t v = 4 * group;
     const __m128i low = _mm_packs_epi32(quarter(v), quarter(v + 1));
     const __m128i high = _mm_packs_epi32(quarter(v + 2), quarter(v + 3));
     const auto bits = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low, high))));
@@ -157,7 +157,7 @@ struct Sse2Kernel {
     // Both halves are formed and one kept by a mask, not by a branch on the
     // (random) message bit.
     const __m128 odd = _mm_castsi128_ps(_mm_set1_epi32(bit != 0 ? -1 : 0));
-    for (unsigned u = 0; u < 16; ++u) {
+    for (std::size_t u = 0; u < 16; ++u) {
       const __m128 a = _mm_load_ps(old_costs + 8 * u);
       const __m128 b = _mm_load_ps(old_costs + 8 * u + 4);
       const __m128 kept = _mm_or_ps(_mm_and_ps(odd, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))),
@@ -168,11 +168,11 @@ struct Sse2Kernel {
     if (renormalise) {
       least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(2, 3, 0, 1)));
       least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(1, 0, 3, 2)));
-      for (unsigned u = 0; u < 16; ++u)
+      for (std::size_t u = 0; u < 16; ++u)
         _mm_store_ps(new_costs + 4 * u, _mm_sub_ps(_mm_load_ps(new_costs + 4 * u), least));
     }
     const __m128 none = _mm_set1_ps(kUnreachable);
-    for (unsigned u = 16; u < 32; ++u) _mm_store_ps(new_costs + 4 * u, none);
+    for (std::size_t u = 16; u < 32; ++u) _mm_store_ps(new_costs + 4 * u, none);
   }
 };
 
@@ -187,10 +187,10 @@ struct Avx2Kernel {
     const __m256 add1 = _mm256_set1_ps(c1);
     const __m256i lanes = _mm256_xor_si256(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
                                            _mm256_set1_epi32(static_cast<int>(column & 7u)));
-    const unsigned vector_xor = column >> 3;
+    const std::size_t vector_xor = column >> 3;
     std::uint64_t words[2] = {0, 0};
 #pragma GCC unroll 16
-    for (unsigned v = 0; v < 16; ++v) {
+    for (std::size_t v = 0; v < 16; ++v) {
       const __m256 stay = _mm256_add_ps(_mm256_load_ps(old_costs + 8 * v), add0);
       const __m256 flip =
           _mm256_add_ps(_mm256_permutevar8x32_ps(_mm256_load_ps(old_costs + 8 * (v ^ vector_xor)), lanes), add1);
@@ -209,7 +209,7 @@ struct Avx2Kernel {
     const __m256i keep = _mm256_add_epi32(_mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6),
                                           _mm256_set1_epi32(static_cast<int>(bit)));
 #pragma GCC unroll 8
-    for (unsigned u = 0; u < 8; ++u) {
+    for (std::size_t u = 0; u < 8; ++u) {
       const __m256 a = _mm256_permutevar8x32_ps(_mm256_load_ps(old_costs + 16 * u), keep);
       const __m256 b = _mm256_permutevar8x32_ps(_mm256_load_ps(old_costs + 16 * u + 8), keep);
       const __m256 kept = _mm256_blend_ps(a, b, 0xF0);
@@ -221,11 +221,11 @@ struct Avx2Kernel {
       folded = _mm_min_ps(folded, _mm_shuffle_ps(folded, folded, _MM_SHUFFLE(2, 3, 0, 1)));
       folded = _mm_min_ps(folded, _mm_shuffle_ps(folded, folded, _MM_SHUFFLE(1, 0, 3, 2)));
       const __m256 spread = _mm256_set1_ps(_mm_cvtss_f32(folded));
-      for (unsigned u = 0; u < 8; ++u)
+      for (std::size_t u = 0; u < 8; ++u)
         _mm256_store_ps(new_costs + 8 * u, _mm256_sub_ps(_mm256_load_ps(new_costs + 8 * u), spread));
     }
     const __m256 none = _mm256_set1_ps(kUnreachable);
-    for (unsigned u = 8; u < 16; ++u) _mm256_store_ps(new_costs + 8 * u, none);
+    for (std::size_t u = 8; u < 16; ++u) _mm256_store_ps(new_costs + 8 * u, none);
   }
 };
 
@@ -288,29 +288,23 @@ bool HasAvx2() {
 
 std::size_t SubmatrixWidth(std::size_t n, std::size_t m) { return n / m + (n % m != 0 ? 1 : 0); }
 
-std::size_t EmbedMemoryBytes(std::size_t n) { return n * (kStates / 8) + 4 * kStates * sizeof(float); }
+std::size_t EmbedMemoryBytes(std::size_t n) { return n * (kStates / 8) + std::size_t{2} * sizeof(StateCosts); }
 
 namespace detail {
 
 bool KernelAvailable(Kernel kernel) {
-  switch (kernel) {
-    case Kernel::kAuto:
-    case Kernel::kPortable:
-      return true;
-    case Kernel::kSse2:
 #if defined(QUARROW_TRELLIS_SSE2)
-      return true;
+  constexpr bool kSse2Built = true;
 #else
-      return false;
+  constexpr bool kSse2Built = false;
 #endif
-    case Kernel::kAvx2:
+  if (kernel == Kernel::kSse2) return kSse2Built;
 #if defined(QUARROW_TRELLIS_AVX2)
-      return HasAvx2();
+  if (kernel == Kernel::kAvx2) return HasAvx2();
 #else
-      return false;
+  if (kernel == Kernel::kAvx2) return false;
 #endif
-  }
-  return false;
+  return kernel == Kernel::kAuto || kernel == Kernel::kPortable;
 }
 
 }  // namespace detail
