@@ -62,6 +62,25 @@ void BM_TrellisExtract(benchmark::State& state) {
 }
 BENCHMARK(BM_TrellisExtract)->Arg(2)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
 
+// Picture scale: the 36 million channel values of 4000 x 3000 pixels as 36
+// independent blocks of 2^20, at rate 1/4, on every core (each busy thread
+// holds one block's 16 MiB of path bits).
+void BM_TrellisEmbedPictureScale(benchmark::State& state) {
+  constexpr std::size_t kBlocks = 36;
+  const TrellisInput input = MakeInput(4);
+  std::vector<std::vector<std::uint8_t>> stego(kBlocks, std::vector<std::uint8_t>(kElements));
+  for (auto _ : state) {
+    quarrow::codec::ParallelFor(kBlocks, [&](std::size_t block) {
+      // One block's input serves every block: the work does not depend on it.
+      trellis::Embed(input.cover, input.costs, input.message, input.columns, stego[block]);
+    });
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kBlocks * kElements));
+  state.counters["threads"] = static_cast<double>(quarrow::codec::DefaultParallelThreads());
+}
+BENCHMARK(BM_TrellisEmbedPictureScale)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 constexpr std::int64_t kWidth = 4000;
 constexpr std::int64_t kHeight = 3000;
 

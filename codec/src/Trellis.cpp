@@ -384,8 +384,8 @@ void Extract(std::span<const std::uint8_t> stego_bits, std::size_t message_bit_c
   unsigned accumulator = 0;
   for (std::size_t i = 0; i < m; ++i) {
     const std::size_t block = blocks.Next();
-    for (std::size_t k = 0; k < block; ++k, ++j)
-      if ((stego_bits[j] & 1u) != 0) accumulator ^= columns[k];
+    // A mask, not a branch: stego bits are as good as random.
+    for (std::size_t k = 0; k < block; ++k, ++j) accumulator ^= columns[k] & (0u - (stego_bits[j] & 1u));
     message_bits[i] = static_cast<std::uint8_t>(accumulator & 1u);
     accumulator >>= 1;
   }
