@@ -1,4 +1,5 @@
-// Sealing and opening at the default cost, for messages of 100, 10,000 and
+// Version 1 seals (no longer written; still opened):
+// sealing and opening at the default cost, for messages of 100, 10,000 and
 // 1,000,000 characters, beside Hide and UnHide of the same messages through
 // the operations on a 4000 x 3000 picture (window services that cost
 // nothing), unsealed and sealed. The key derivation dominates a seal: 2 passes over 64 MiB, the
@@ -55,6 +56,7 @@ void BM_Open(benchmark::State& state) {
 BENCHMARK(BM_Open)->Arg(100)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 std::unique_ptr<fakes::FakeServices> Scene(std::int64_t length, bool sealed) {
+  if (length < 0) length = operations::SealedCapacity(kWidth * kHeight);
   auto services = std::make_unique<fakes::FakeServices>();
   services->Install(fakes::PatternSurface(kWidth, kHeight));
   services->record_pump_values = false;
@@ -79,7 +81,9 @@ void Hide(benchmark::State& state, bool sealed) {
 void BM_Hide(benchmark::State& state) { Hide(state, false); }
 void BM_HideSealed(benchmark::State& state) { Hide(state, true); }
 BENCHMARK(BM_Hide)->Arg(100)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HideSealed)->Arg(100)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// Sealed: a hidden well; 100 characters, 10,000, and the full sealed
+// capacity (-1), with the real Argon2id.
+BENCHMARK(BM_HideSealed)->Arg(100)->Arg(10000)->Arg(-1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Unhide(benchmark::State& state, bool sealed) {
   auto services = Scene(state.range(0), sealed);
@@ -97,6 +101,26 @@ void Unhide(benchmark::State& state, bool sealed) {
 void BM_Unhide(benchmark::State& state) { Unhide(state, false); }
 void BM_UnhideSealed(benchmark::State& state) { Unhide(state, true); }
 BENCHMARK(BM_Unhide)->Arg(100)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UnhideSealed)->Arg(100)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnhideSealed)->Arg(100)->Arg(10000)->Arg(-1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// UnHide with a wrong password: the plain walk fails at once, then the
+// well's two key derivations and its header, as for a clean picture.
+void BM_UnhideWrongPassword(benchmark::State& state) {
+  auto services = Scene(state.range(0), true);
+  operations::Operations ops(*services);
+  ops.HideMessage();
+  services->password = "not the bench";
+  for (auto _ : state) {
+    services->ClearRecords();
+    ops.UnhideMessage();
+    benchmark::ClobberMemory();
+  }
+  const auto notices = services->Notices();
+  if (notices.size() != 1 || notices[0].notice != operations::Notice::NoHiddenMessage) {
+    state.SkipWithError("a wrong password found something");
+  }
+  PeakMemory(state);
+}
+BENCHMARK(BM_UnhideWrongPassword)->Arg(100)->Arg(-1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
