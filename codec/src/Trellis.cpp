@@ -77,19 +77,43 @@ struct alignas(32) StateCosts {
 // bit `bit`, so state s' (rows i+1..i+h) continues state 2s' + bit; the new
 // bottom row starts at 0, leaving states 64..127 unreachable.
 
+// Groups of eight states: state 8g + t continues from 8(g ^ (column >> 3)) +
+// (t ^ L) on the y = 1 branch, L = column & 7. With L fixed at compile time the
+// eight lanes are fixed-length loops a compiler can vectorise on any target.
+template <unsigned L>
+void PortableStep(const float* old_costs, float* new_costs, unsigned column, float c0, float c1,
+                  std::uint64_t* path) {
+  const std::size_t group_xor = column >> 3;
+  std::uint64_t words[2] = {0, 0};
+  for (std::size_t g = 0; g < kStates / 8; ++g) {
+    const float* here = old_costs + 8 * g;
+    const float* there = old_costs + 8 * (g ^ group_xor);
+    float* next = new_costs + 8 * g;
+    unsigned bits = 0;
+    for (unsigned t = 0; t < 8; ++t) {
+      const float stay = here[t] + c0;
+      const float flip = there[t ^ L] + c1;
+      next[t] = flip < stay ? flip : stay;
+      bits |= (flip < stay ? 1u : 0u) << t;
+    }
+    words[g / 8] |= static_cast<std::uint64_t>(bits) << (8 * (g % 8));
+  }
+  path[0] = words[0];
+  path[1] = words[1];
+}
+
 struct PortableKernel {
   static void Step(const float* old_costs, float* new_costs, unsigned column, float c0, float c1,
                    std::uint64_t* path) {
-    for (unsigned half = 0; half < 2; ++half) {
-      std::uint64_t bits = 0;
-      for (unsigned t = 0; t < 64; ++t) {
-        const unsigned s = 64 * half + t;
-        const float stay = old_costs[s] + c0;
-        const float flip = old_costs[s ^ column] + c1;
-        new_costs[s] = flip < stay ? flip : stay;
-        bits |= static_cast<std::uint64_t>(flip < stay ? 1 : 0) << t;
-      }
-      path[half] = bits;
+    switch (column & 7u) {
+      case 0: PortableStep<0>(old_costs, new_costs, column, c0, c1, path); break;
+      case 1: PortableStep<1>(old_costs, new_costs, column, c0, c1, path); break;
+      case 2: PortableStep<2>(old_costs, new_costs, column, c0, c1, path); break;
+      case 3: PortableStep<3>(old_costs, new_costs, column, c0, c1, path); break;
+      case 4: PortableStep<4>(old_costs, new_costs, column, c0, c1, path); break;
+      case 5: PortableStep<5>(old_costs, new_costs, column, c0, c1, path); break;
+      case 6: PortableStep<6>(old_costs, new_costs, column, c0, c1, path); break;
+      default: PortableStep<7>(old_costs, new_costs, column, c0, c1, path); break;
     }
   }
   static void Shift(const float* old_costs, float* new_costs, unsigned bit, bool renormalise) {
