@@ -387,11 +387,14 @@ double detail::EmbedWith(Kernel kernel, std::span<const std::uint8_t> cover_bits
     for (std::size_t k = width; k-- > 0;) {
       --j;
       const unsigned y = static_cast<unsigned>(paths[2 * j + (state >> 6)] >> (state & 63u)) & 1u;
+      // The cover bit is read before the stego bit is written: the two spans
+      // may be one.
+      const unsigned cover = cover_bits[j] & 1u;
       stego_bits[j] = static_cast<std::uint8_t>(y);
       // Masks rather than branches: y is as good as random.
       state ^= columns[k] & (0u - y);
       const double changed = static_cast<double>(costs[j]);
-      total += y != (cover_bits[j] & 1u) ? changed : 0.0;
+      total += y != cover ? changed : 0.0;
     }
   }
   return total;

@@ -174,6 +174,21 @@ TEST(Trellis, WetElementsStayUnlessNothingElseWorks) {
   EXPECT_EQ(Syndrome(stego, m, columns), message);
 }
 
+TEST(Trellis, StegoBitsMayOverwriteTheCoverBits) {
+  std::mt19937 random(16);
+  const std::size_t n = 3000;
+  const std::size_t m = 700;
+  const Bits cover = RandomBits(n, random);
+  const auto costs = RandomCosts(n, random);
+  const Bits message = RandomBits(m, random);
+  const Bits columns = RandomColumns(trellis::SubmatrixWidth(n, m), random);
+  Bits apart(n);
+  const double total = trellis::Embed(cover, costs, message, columns, apart);
+  Bits in_place = cover;
+  EXPECT_EQ(trellis::Embed(in_place, costs, message, columns, in_place), total);
+  EXPECT_EQ(in_place, apart);
+}
+
 TEST(Trellis, SameInputsGiveTheSameStegoBits) {
   std::mt19937 random(13);
   const std::size_t n = 5000;
