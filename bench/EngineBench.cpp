@@ -51,6 +51,25 @@ void BM_TrellisEmbed(benchmark::State& state) {
 }
 BENCHMARK(BM_TrellisEmbed)->Arg(2)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
 
+// Each inner loop at rate 1/4 (1 portable, 2 SSE2, 3 AVX2): what a processor
+// without AVX2, or another architecture, gets.
+void BM_TrellisEmbedKernel(benchmark::State& state) {
+  const auto kernel = static_cast<trellis::detail::Kernel>(state.range(0));
+  if (!trellis::detail::KernelAvailable(kernel)) {
+    state.SkipWithError("this inner loop is not available here");
+    return;
+  }
+  const TrellisInput input = MakeInput(4);
+  std::vector<std::uint8_t> stego(kElements);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        trellis::detail::EmbedWith(kernel, input.cover, input.costs, input.message, input.columns, stego));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kElements));
+}
+BENCHMARK(BM_TrellisEmbedKernel)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
 void BM_TrellisExtract(benchmark::State& state) {
   const TrellisInput input = MakeInput(static_cast<std::size_t>(state.range(0)));
   std::vector<std::uint8_t> message(input.message.size());
