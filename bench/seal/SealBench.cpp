@@ -123,4 +123,186 @@ void BM_UnhideWrongPassword(benchmark::State& state) {
 }
 BENCHMARK(BM_UnhideWrongPassword)->Arg(100)->Arg(-1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// ----- Whole processes: quarrow-cli hide --seal and unhide beside steghide,
+// on the same 4000 x 3000 24-bit BMP cover and payloads of the same size.
+// Each run is timed from spawn to exit; peak_kib is the child's largest
+// resident set. steghide's rows are skipped when it is not installed
+// (scripts/install-deps --with-bench-peers). -1 is the full sealed
+// capacity, 449,919 bytes (steghide takes it too).
+
+#ifdef QUARROW_CLI_PATH
+}  // namespace
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Child {
+  bool ok = false;
+  double seconds = 0;
+  long peak_kib = 0;
+};
+
+Child Spawn(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  Child child;
+  if (spawned != 0) return child;
+  int status = 0;
+  struct rusage usage {};
+  if (wait4(pid, &status, 0, &usage) != pid) return child;
+  child.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  child.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  child.peak_kib = usage.ru_maxrss;
+  return child;
+}
+
+// The bench's files, made once: the cover (the pattern pixels as a 24-bit
+// BMP), payloads, the password.
+class Files {
+ public:
+  static Files& Get() {
+    static Files files;
+    return files;
+  }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Cover() const { return Path("cover.bmp"); }
+  std::string Password() const { return Path("password.txt"); }
+  std::string Payload(std::int64_t n) {
+    if (n < 0) n = operations::SealedCapacity(kWidth * kHeight);
+    const std::string path = Path("payload-" + std::to_string(n) + ".txt");
+    if (!std::filesystem::exists(path)) std::ofstream(path, std::ios::binary) << Message(n);
+    return path;
+  }
+
+ private:
+  Files() {
+    const char* base = std::getenv("QUARROW_BENCH_DIR");
+    dir_ = std::filesystem::path(base != nullptr ? base : QUARROW_BENCH_DEFAULT_DIR) / "seal-bench";
+    std::filesystem::create_directories(dir_);
+    std::ofstream(Password()) << "bench password\n";
+    const auto surface = fakes::PatternSurface(kWidth, kHeight);
+    const std::uint32_t row_bytes = 3 * kWidth;  // 12,000: a multiple of 4
+    const std::uint32_t size = 54 + row_bytes * kHeight;
+    std::vector<std::uint8_t> bmp(size, 0);
+    const auto put = [&bmp](std::size_t at, std::uint32_t v, int bytes) {
+      for (int i = 0; i < bytes; ++i) bmp[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put(2, size, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, kWidth, 4);
+    put(22, kHeight, 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(34, row_bytes * kHeight, 4);
+    const auto& words = surface->Words();
+    for (std::int64_t y = 0; y < kHeight; ++y) {
+      std::uint8_t* row = bmp.data() + 54 + static_cast<std::size_t>(kHeight - 1 - y) * row_bytes;
+      for (std::int64_t x = 0; x < kWidth; ++x) {
+        const codec::PixelWord w = words[static_cast<std::size_t>(y * kWidth + x)];
+        row[3 * x] = static_cast<std::uint8_t>(w);
+        row[3 * x + 1] = static_cast<std::uint8_t>(w >> 8);
+        row[3 * x + 2] = static_cast<std::uint8_t>(w >> 16);
+      }
+    }
+    std::ofstream(Cover(), std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+  }
+  std::filesystem::path dir_;
+};
+
+void Report(benchmark::State& state, const Child& child, long& peak) {
+  if (!child.ok) state.SkipWithError("the process failed");
+  state.SetIterationTime(child.seconds);
+  peak = std::max(peak, child.peak_kib);
+}
+
+std::vector<std::string> QuarrowHide(Files& f, std::int64_t n) {
+  return {QUARROW_CLI_PATH, "hide", "--seal", "-q", f.Cover(), f.Path("out-quarrow.bmp"), "--message-file",
+          f.Payload(n), "--password-file", f.Password()};
+}
+
+void BM_CliHideSealed(benchmark::State& state) {
+  Files& f = Files::Get();
+  long peak = 0;
+  for (auto _ : state) Report(state, Spawn(QuarrowHide(f, state.range(0))), peak);
+  state.counters["peak_kib"] = static_cast<double>(peak);
+}
+BENCHMARK(BM_CliHideSealed)->Arg(100)->Arg(10000)->Arg(-1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_CliUnhideSealed(benchmark::State& state) {
+  Files& f = Files::Get();
+  if (!Spawn(QuarrowHide(f, state.range(0))).ok) state.SkipWithError("hide failed");
+  long peak = 0;
+  for (auto _ : state) {
+    Report(state, Spawn({QUARROW_CLI_PATH, "unhide", "-q", f.Path("out-quarrow.bmp"), "--password-file", f.Password()}),
+           peak);
+  }
+  state.counters["peak_kib"] = static_cast<double>(peak);
+}
+BENCHMARK(BM_CliUnhideSealed)->Arg(100)->Arg(10000)->Arg(-1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+constexpr char kSteghide[] = "/usr/bin/steghide";
+
+std::vector<std::string> SteghideHide(Files& f, std::int64_t n) {
+  return {kSteghide, "embed", "-cf", f.Cover(), "-ef", f.Payload(n), "-sf", f.Path("out-steghide.bmp"),
+          "-p", "bench password", "-f", "-q"};
+}
+
+void BM_SteghideHide(benchmark::State& state) {
+  if (access(kSteghide, X_OK) != 0) {
+    state.SkipWithError("steghide is not installed (apt-get install steghide)");
+    return;
+  }
+  Files& f = Files::Get();
+  long peak = 0;
+  for (auto _ : state) Report(state, Spawn(SteghideHide(f, state.range(0))), peak);
+  state.counters["peak_kib"] = static_cast<double>(peak);
+}
+BENCHMARK(BM_SteghideHide)->Arg(100)->Arg(10000)->Arg(-1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_SteghideUnhide(benchmark::State& state) {
+  if (access(kSteghide, X_OK) != 0) {
+    state.SkipWithError("steghide is not installed (apt-get install steghide)");
+    return;
+  }
+  Files& f = Files::Get();
+  if (!Spawn(SteghideHide(f, state.range(0))).ok) state.SkipWithError("steghide embed failed");
+  long peak = 0;
+  for (auto _ : state) {
+    Report(state,
+           Spawn({kSteghide, "extract", "-sf", f.Path("out-steghide.bmp"), "-p", "bench password", "-xf",
+                  f.Path("out-steghide.txt"), "-f", "-q"}),
+           peak);
+  }
+  state.counters["peak_kib"] = static_cast<double>(peak);
+}
+BENCHMARK(BM_SteghideUnhide)->Arg(100)->Arg(10000)->Arg(-1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+#endif
+
 }  // namespace

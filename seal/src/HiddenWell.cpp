@@ -60,6 +60,10 @@ std::uint32_t Le32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
 
+// The most elements a well works on: the places are kept as 32-bit
+// numbers (pictures load up to 2^28 pixels, 3 * 2^28 elements).
+constexpr std::int64_t kMostElements = std::int64_t{1} << 32;
+
 std::int64_t Elements(std::int64_t width, std::int64_t height) {
   if (width <= 0 || height <= 0) return 0;
   return 3 * width * height;
@@ -179,8 +183,11 @@ class Elements3 {
 constexpr std::size_t kAhead = 16;
 
 // The elements at sequence positions start .. start + count - 1.
-void PlacesOf(const WellPlaces& places, std::int64_t start, std::span<std::uint64_t> out) {
-  for (std::size_t j = 0; j < out.size(); ++j) out[j] = places.Place(static_cast<std::uint64_t>(start) + j);
+// (Below 2^32: pictures have at most 2^28 pixels, 3 elements each.)
+void PlacesOf(const WellPlaces& places, std::int64_t start, std::span<std::uint32_t> out) {
+  for (std::size_t j = 0; j < out.size(); ++j) {
+    out[j] = static_cast<std::uint32_t>(places.Place(static_cast<std::uint64_t>(start) + j));
+  }
 }
 
 codec::ParallelOptions Parallel(const WellSettings& settings, std::size_t cap = kWellThreads) {
@@ -241,7 +248,7 @@ void BytesOf(std::span<const std::uint8_t> bits, std::span<std::uint8_t> bytes) 
 void ExtractBlock(const Block& block, const WellPlaces& places, const Elements3& values,
                   std::span<const std::uint8_t> columns, std::span<std::uint8_t> bits) {
   const auto size = static_cast<std::size_t>(block.n);
-  std::vector<std::uint64_t> elements(size);
+  std::vector<std::uint32_t> elements(size);
   PlacesOf(places, block.start, elements);
   std::vector<std::uint8_t> stego(size);
   for (std::size_t j = 0; j < size; ++j) {
@@ -286,8 +293,8 @@ WellPlan PlanWell(const WellPixels& pixels, std::string_view record, std::string
   if (!LibraryReady()) return {WellError::LibraryUnavailable, {}};
   const std::int64_t capacity = WellRecordCapacity(Elements(pixels.width, pixels.height) / 3);
   const auto length = static_cast<std::int64_t>(record.size());
-  if (length < 1 || length > capacity) return {WellError::TooLong, {}};
   const std::int64_t n = Elements(pixels.width, pixels.height);
+  if (length < 1 || length > capacity || n > kMostElements) return {WellError::TooLong, {}};
   const codec::ParallelOptions options = Parallel(settings);
   Mark(settings, 0);
   try {
@@ -343,7 +350,7 @@ WellPlan PlanWell(const WellPixels& pixels, std::string_view record, std::string
         [&](std::size_t i) {
           const Block& block = blocks[i];
           const auto size = static_cast<std::size_t>(block.n);
-          std::vector<std::uint64_t> elements(size);
+          std::vector<std::uint32_t> elements(size);
           PlacesOf(layout.places, block.start, elements);
           std::vector<std::uint8_t> cover(size);
           std::vector<std::uint8_t> stego(size);
@@ -395,8 +402,8 @@ WellPlan PlanWell(const WellPixels& pixels, std::string_view record, std::string
 WellRead ReadWell(const WellPixels& pixels, std::string_view password, const WellSettings& settings) {
   if (!LibraryReady()) return {WellError::LibraryUnavailable, {}};
   const std::int64_t limit = WellRecordLimit(Elements(pixels.width, pixels.height) / 3);
-  if (limit < 1) return {WellError::NotFound, {}};
   const std::int64_t n = Elements(pixels.width, pixels.height);
+  if (limit < 1 || n > kMostElements) return {WellError::NotFound, {}};
   // Reading holds about 2.5 MB a block, so it may use every thread there is.
   const codec::ParallelOptions options = Parallel(settings, codec::kMaxParallelThreads);
   Mark(settings, 0);

@@ -134,7 +134,7 @@ struct WellPlan {
 
 // Works out the changes that hide record (a payload record: kind byte and
 // its bytes) with password (its bytes exactly as given; any UTF-8) in the
-// picture. Reads pixels only; nothing is written. Memory: 4 bytes an element
+// picture (at most 2^32 elements; TooLong beyond). Reads pixels only; nothing is written. Memory: 4 bytes an element
 // for the costs (12 bytes a pixel) plus about 8 MB a thread.
 WellPlan PlanWell(const WellPixels& pixels, std::string_view record, std::string_view password,
                   const WellSettings& settings = {});
