@@ -597,7 +597,7 @@ TEST_F(CliProcess, CapacitySealedCountsTheSeal) {
   const QString picture = WritePicture("a.png", testing::NoiseImage(640, 480, 7));
   const Result r = RunCli({"capacity", picture, "--seal"});
   EXPECT_EQ(r.status, 0) << Str(r.err);
-  EXPECT_EQ(Str(r.out), std::to_string(operations::SealedCapacity(640 * 480)) + "\n");
+  EXPECT_EQ(Str(r.out), std::to_string(operations::SealedCapacity(std::int64_t{640} * 480)) + "\n");
   EXPECT_EQ(Str(r.out), "11439\n");  // (3 x 640 x 480 - 5120) / 80 - 17
   // Exactly that much fits sealed, one byte more does not.
   const QString cover = WritePicture("small.bmp", testing::NoiseImage(100, 50, 7));

@@ -71,7 +71,7 @@ struct DocReader {
   int lo = 0, hi = 0;
 
   DocReader(std::uint64_t elements, const std::uint8_t* k0) : n(elements) {
-    for (int r = 0; r < 6; ++r) k[static_cast<std::size_t>(r)] = Le64(k0 + 8 * r);
+    for (std::size_t r = 0; r < 6; ++r) k[r] = Le64(k0 + 8 * r);
     seed = Le64(k0 + 48);
     int b = 0;
     while ((std::uint64_t{1} << b) < n) ++b;
@@ -159,7 +159,7 @@ TEST(HiddenWellExample, TheDocumentsWorkedExample) {
                                (std::uint32_t{mask[0]} | std::uint32_t{mask[1]} << 8 | std::uint32_t{mask[2]} << 16 |
                                 std::uint32_t{mask[3]} << 24);
   ASSERT_EQ(length, record.size());
-  const std::uint64_t bits = 8 * (length + 16);
+  const std::uint64_t bits = std::uint64_t{8} * (length + 16);
   const std::uint64_t spread = std::min<std::uint64_t>(3 * kW * kH - 5120, 64 * bits);
   const std::vector<std::uint8_t> sealed = BytesOf(reader.Syndrome(stego, 5120, spread, bits));
   std::string ad = domain;
