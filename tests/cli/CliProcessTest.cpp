@@ -789,6 +789,35 @@ TEST_F(CliProcess, PasswordAskedOnTheTerminalWithoutEcho) {
   }
 }
 
+// A sealed hide takes a few tenths of a second: on a terminal its progress
+// is a bar on standard error, wiped before the success line; --quiet leaves
+// it out.
+TEST_F(CliProcess, SealedHideShowsAProgressBarOnATerminal) {
+  const QString cover = WritePicture("cover.bmp", testing::NoiseImage(100, 80, 7));
+  const QString message = WriteFile("m.txt", "Привет");
+  for (const bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet);
+    std::vector<std::string> args = {"hide", "--seal", cover.toStdString(), Path("out").toStdString(),
+                                     "--message-file", message.toStdString(), "--password-file",
+                                     PasswordFile().toStdString()};
+    if (quiet) args.emplace_back("--quiet");
+    OnTerminal run(args, Path("stdout.txt"));
+    // Quiet, nothing at all is written: wait for the end, then take what
+    // there is.
+    std::string shown = quiet ? std::string() : ReadTerminalUntil(run.master(), "saved");
+    const int status = run.Wait();
+    for (pollfd p{run.master(), POLLIN, 0}; ::poll(&p, 1, 0) > 0;) {
+      char buffer[512];
+      const ssize_t n = ::read(run.master(), buffer, sizeof buffer);
+      if (n <= 0) break;
+      shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    EXPECT_EQ(shown.find("quarrow-cli: hiding [") != std::string::npos, !quiet) << shown;
+    EXPECT_EQ(shown.find('%') != std::string::npos, !quiet) << shown;
+  }
+}
+
 TEST_F(CliProcess, InterruptedPromptGivesTheTerminalBack) {
   const QString cover = WritePicture("cover.bmp", testing::NoiseImage(40, 40, 7));
   for (const int number : {SIGINT, SIGTERM}) {
