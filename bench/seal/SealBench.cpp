@@ -16,6 +16,7 @@
 #include "operations/Notices.h"
 #include "operations/Operations.h"
 #include "seal/Seal.h"
+#include "seal/WellPlaces.h"
 
 namespace {
 
@@ -126,9 +127,11 @@ BENCHMARK(BM_UnhideWrongPassword)->Arg(100)->Arg(-1)->Unit(benchmark::kMilliseco
 // ----- Whole processes: quarrow-cli hide --seal and unhide beside steghide,
 // on the same 4000 x 3000 24-bit BMP cover and payloads of the same size.
 // Each run is timed from spawn to exit; peak_kib is the child's largest
-// resident set. steghide's rows are skipped when it is not installed
+// resident set (the cover's BMP file alone is 35,157 KiB). steghide's rows are skipped when it is not installed
 // (scripts/install-deps --with-bench-peers). -1 is the full sealed
-// capacity, 449,919 bytes (steghide takes it too).
+// capacity, 449,919 bytes: steghide 0.5.1 of Debian 12 crashed here on it
+// (and on 100,000 bytes), after about 8 s and 860 MB; its row then says the
+// process failed.
 
 #ifdef QUARROW_CLI_PATH
 }  // namespace
@@ -155,7 +158,13 @@ struct Child {
   long peak_kib = 0;
 };
 
-Child Spawn(const std::vector<std::string>& args) {
+// The child runs under cli_peak (bench/cli/PeakTool.cpp), which writes the
+// child's own peak: the kernel's figure for a child of this process would
+// count this process's memory up to the child's exec.
+Child Spawn(const std::vector<std::string>& command) {
+  const std::string peak_file = std::filesystem::temp_directory_path() / "quarrow-seal-bench-peak.txt";
+  std::vector<std::string> args = {QUARROW_PEAK_PATH, peak_file};
+  args.insert(args.end(), command.begin(), command.end());
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -175,7 +184,7 @@ Child Spawn(const std::vector<std::string>& args) {
   if (wait4(pid, &status, 0, &usage) != pid) return child;
   child.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   child.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  child.peak_kib = usage.ru_maxrss;
+  std::ifstream(peak_file) >> child.peak_kib;
   return child;
 }
 
@@ -192,8 +201,19 @@ class Files {
   std::string Password() const { return Path("password.txt"); }
   std::string Payload(std::int64_t n) {
     if (n < 0) n = operations::SealedCapacity(kWidth * kHeight);
-    const std::string path = Path("payload-" + std::to_string(n) + ".txt");
-    if (!std::filesystem::exists(path)) std::ofstream(path, std::ios::binary) << Message(n);
+    // Random letters of a 64-letter alphabet: steghide compresses what it
+    // hides, so a repeating text would spare it most of the work.
+    const std::string path = Path("payload-random-" + std::to_string(n) + ".txt");
+    if (!std::filesystem::exists(path)) {
+      static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+      std::string text(static_cast<std::size_t>(n), ' ');
+      std::uint64_t state = 0x2545F4914F6CDD1Du;
+      for (char& c : text) {
+        state = seal::WellPlaces::Mix(state + 0x9E3779B97F4A7C15u);
+        c = kLetters[state >> 58];
+      }
+      std::ofstream(path, std::ios::binary) << text;
+    }
     return path;
   }
 
@@ -252,7 +272,7 @@ void BM_CliHideSealed(benchmark::State& state) {
   for (auto _ : state) Report(state, Spawn(QuarrowHide(f, state.range(0))), peak);
   state.counters["peak_kib"] = static_cast<double>(peak);
 }
-BENCHMARK(BM_CliHideSealed)->Arg(100)->Arg(10000)->Arg(-1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliHideSealed)->Arg(100)->Arg(10000)->Arg(50000)->Arg(-1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_CliUnhideSealed(benchmark::State& state) {
   Files& f = Files::Get();
@@ -264,7 +284,7 @@ void BM_CliUnhideSealed(benchmark::State& state) {
   }
   state.counters["peak_kib"] = static_cast<double>(peak);
 }
-BENCHMARK(BM_CliUnhideSealed)->Arg(100)->Arg(10000)->Arg(-1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliUnhideSealed)->Arg(100)->Arg(10000)->Arg(50000)->Arg(-1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 constexpr char kSteghide[] = "/usr/bin/steghide";
 
@@ -283,7 +303,7 @@ void BM_SteghideHide(benchmark::State& state) {
   for (auto _ : state) Report(state, Spawn(SteghideHide(f, state.range(0))), peak);
   state.counters["peak_kib"] = static_cast<double>(peak);
 }
-BENCHMARK(BM_SteghideHide)->Arg(100)->Arg(10000)->Arg(-1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SteghideHide)->Arg(100)->Arg(10000)->Arg(50000)->Arg(-1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_SteghideUnhide(benchmark::State& state) {
   if (access(kSteghide, X_OK) != 0) {
@@ -301,7 +321,7 @@ void BM_SteghideUnhide(benchmark::State& state) {
   }
   state.counters["peak_kib"] = static_cast<double>(peak);
 }
-BENCHMARK(BM_SteghideUnhide)->Arg(100)->Arg(10000)->Arg(-1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SteghideUnhide)->Arg(100)->Arg(10000)->Arg(50000)->Arg(-1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 #endif
 
