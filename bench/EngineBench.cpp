@@ -51,6 +51,25 @@ void BM_TrellisEmbed(benchmark::State& state) {
 }
 BENCHMARK(BM_TrellisEmbed)->Arg(2)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
 
+// Each inner loop at rate 1/4 (1 portable, 2 SSE2, 3 AVX2): what a processor
+// without AVX2, or another architecture, gets.
+void BM_TrellisEmbedKernel(benchmark::State& state) {
+  const auto kernel = static_cast<trellis::detail::Kernel>(state.range(0));
+  if (!trellis::detail::KernelAvailable(kernel)) {
+    state.SkipWithError("this inner loop is not available here");
+    return;
+  }
+  const TrellisInput input = MakeInput(4);
+  std::vector<std::uint8_t> stego(kElements);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        trellis::detail::EmbedWith(kernel, input.cover, input.costs, input.message, input.columns, stego));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kElements));
+}
+BENCHMARK(BM_TrellisEmbedKernel)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
 void BM_TrellisExtract(benchmark::State& state) {
   const TrellisInput input = MakeInput(static_cast<std::size_t>(state.range(0)));
   std::vector<std::uint8_t> message(input.message.size());
@@ -61,6 +80,25 @@ void BM_TrellisExtract(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kElements));
 }
 BENCHMARK(BM_TrellisExtract)->Arg(2)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
+
+// Picture scale: the 36 million channel values of 4000 x 3000 pixels as 36
+// independent blocks of 2^20, at rate 1/4, on every core (each busy thread
+// holds one block's 16 MiB of path bits).
+void BM_TrellisEmbedPictureScale(benchmark::State& state) {
+  constexpr std::size_t kBlocks = 36;
+  const TrellisInput input = MakeInput(4);
+  std::vector<std::vector<std::uint8_t>> stego(kBlocks, std::vector<std::uint8_t>(kElements));
+  for (auto _ : state) {
+    quarrow::codec::ParallelFor(kBlocks, [&](std::size_t block) {
+      // One block's input serves every block: the work does not depend on it.
+      trellis::Embed(input.cover, input.costs, input.message, input.columns, stego[block]);
+    });
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kBlocks * kElements));
+  state.counters["threads"] = static_cast<double>(quarrow::codec::DefaultParallelThreads());
+}
+BENCHMARK(BM_TrellisEmbedPictureScale)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr std::int64_t kWidth = 4000;
 constexpr std::int64_t kHeight = 3000;

@@ -77,19 +77,43 @@ struct alignas(32) StateCosts {
 // bit `bit`, so state s' (rows i+1..i+h) continues state 2s' + bit; the new
 // bottom row starts at 0, leaving states 64..127 unreachable.
 
+// Groups of eight states: state 8g + t continues from 8(g ^ (column >> 3)) +
+// (t ^ L) on the y = 1 branch, L = column & 7. With L fixed at compile time the
+// eight lanes are fixed-length loops a compiler can vectorise on any target.
+template <unsigned L>
+void PortableStep(const float* old_costs, float* new_costs, unsigned column, float c0, float c1,
+                  std::uint64_t* path) {
+  const std::size_t group_xor = column >> 3;
+  std::uint64_t words[2] = {0, 0};
+  for (std::size_t g = 0; g < kStates / 8; ++g) {
+    const float* here = old_costs + 8 * g;
+    const float* there = old_costs + 8 * (g ^ group_xor);
+    float* next = new_costs + 8 * g;
+    unsigned bits = 0;
+    for (unsigned t = 0; t < 8; ++t) {
+      const float stay = here[t] + c0;
+      const float flip = there[t ^ L] + c1;
+      next[t] = flip < stay ? flip : stay;
+      bits |= (flip < stay ? 1u : 0u) << t;
+    }
+    words[g / 8] |= static_cast<std::uint64_t>(bits) << (8 * (g % 8));
+  }
+  path[0] = words[0];
+  path[1] = words[1];
+}
+
 struct PortableKernel {
   static void Step(const float* old_costs, float* new_costs, unsigned column, float c0, float c1,
                    std::uint64_t* path) {
-    for (unsigned half = 0; half < 2; ++half) {
-      std::uint64_t bits = 0;
-      for (unsigned t = 0; t < 64; ++t) {
-        const unsigned s = 64 * half + t;
-        const float stay = old_costs[s] + c0;
-        const float flip = old_costs[s ^ column] + c1;
-        new_costs[s] = flip < stay ? flip : stay;
-        bits |= static_cast<std::uint64_t>(flip < stay ? 1 : 0) << t;
-      }
-      path[half] = bits;
+    switch (column & 7u) {
+      case 0: PortableStep<0>(old_costs, new_costs, column, c0, c1, path); break;
+      case 1: PortableStep<1>(old_costs, new_costs, column, c0, c1, path); break;
+      case 2: PortableStep<2>(old_costs, new_costs, column, c0, c1, path); break;
+      case 3: PortableStep<3>(old_costs, new_costs, column, c0, c1, path); break;
+      case 4: PortableStep<4>(old_costs, new_costs, column, c0, c1, path); break;
+      case 5: PortableStep<5>(old_costs, new_costs, column, c0, c1, path); break;
+      case 6: PortableStep<6>(old_costs, new_costs, column, c0, c1, path); break;
+      default: PortableStep<7>(old_costs, new_costs, column, c0, c1, path); break;
     }
   }
   static void Shift(const float* old_costs, float* new_costs, unsigned bit, bool renormalise) {
@@ -120,8 +144,8 @@ inline void Sse2Step(const float* old_costs, float* new_costs, unsigned column, 
                      std::uint64_t* path) {
   const __m128 add0 = _mm_set1_ps(c0);
   const __m128 add1 = _mm_set1_ps(c1);
-  const unsigned vector_xor = column >> 2;
-  auto quarter = [&](unsigned v) {
+  const std::size_t vector_xor = column >> 2;
+  auto quarter = [&](std::size_t v) {
     const __m128 stay = _mm_add_ps(_mm_load_ps(old_costs + 4 * v), add0);
     const __m128 flip = _mm_add_ps(XorLanes<L>(_mm_load_ps(old_costs + 4 * (v ^ vector_xor))), add1);
     _mm_store_ps(new_costs + 4 * v, _mm_min_ps(stay, flip));
@@ -131,8 +155,8 @@ inline void Sse2Step(const float* old_costs, float* new_costs, unsigned column, 
   // (saturating packs keep 0 and -1) and one byte mask gathers them.
   std::uint64_t words[2] = {0, 0};
 #pragma GCC unroll 8
-  for (unsigned group = 0; group < 8; ++group) {
-    const unsigned v = 4 * group;
+  for (std::size_t group = 0; group < 8; ++group) {
+    const std::size_t v = 4 * group;
     const __m128i low = _mm_packs_epi32(quarter(v), quarter(v + 1));
     const __m128i high = _mm_packs_epi32(quarter(v + 2), quarter(v + 3));
     const auto bits = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low, high))));
@@ -157,7 +181,7 @@ struct Sse2Kernel {
     // Both halves are formed and one kept by a mask, not by a branch on the
     // (random) message bit.
     const __m128 odd = _mm_castsi128_ps(_mm_set1_epi32(bit != 0 ? -1 : 0));
-    for (unsigned u = 0; u < 16; ++u) {
+    for (std::size_t u = 0; u < 16; ++u) {
       const __m128 a = _mm_load_ps(old_costs + 8 * u);
       const __m128 b = _mm_load_ps(old_costs + 8 * u + 4);
       const __m128 kept = _mm_or_ps(_mm_and_ps(odd, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))),
@@ -168,11 +192,11 @@ struct Sse2Kernel {
     if (renormalise) {
       least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(2, 3, 0, 1)));
       least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(1, 0, 3, 2)));
-      for (unsigned u = 0; u < 16; ++u)
+      for (std::size_t u = 0; u < 16; ++u)
         _mm_store_ps(new_costs + 4 * u, _mm_sub_ps(_mm_load_ps(new_costs + 4 * u), least));
     }
     const __m128 none = _mm_set1_ps(kUnreachable);
-    for (unsigned u = 16; u < 32; ++u) _mm_store_ps(new_costs + 4 * u, none);
+    for (std::size_t u = 16; u < 32; ++u) _mm_store_ps(new_costs + 4 * u, none);
   }
 };
 
@@ -187,10 +211,10 @@ struct Avx2Kernel {
     const __m256 add1 = _mm256_set1_ps(c1);
     const __m256i lanes = _mm256_xor_si256(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
                                            _mm256_set1_epi32(static_cast<int>(column & 7u)));
-    const unsigned vector_xor = column >> 3;
+    const std::size_t vector_xor = column >> 3;
     std::uint64_t words[2] = {0, 0};
 #pragma GCC unroll 16
-    for (unsigned v = 0; v < 16; ++v) {
+    for (std::size_t v = 0; v < 16; ++v) {
       const __m256 stay = _mm256_add_ps(_mm256_load_ps(old_costs + 8 * v), add0);
       const __m256 flip =
           _mm256_add_ps(_mm256_permutevar8x32_ps(_mm256_load_ps(old_costs + 8 * (v ^ vector_xor)), lanes), add1);
@@ -209,7 +233,7 @@ struct Avx2Kernel {
     const __m256i keep = _mm256_add_epi32(_mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6),
                                           _mm256_set1_epi32(static_cast<int>(bit)));
 #pragma GCC unroll 8
-    for (unsigned u = 0; u < 8; ++u) {
+    for (std::size_t u = 0; u < 8; ++u) {
       const __m256 a = _mm256_permutevar8x32_ps(_mm256_load_ps(old_costs + 16 * u), keep);
       const __m256 b = _mm256_permutevar8x32_ps(_mm256_load_ps(old_costs + 16 * u + 8), keep);
       const __m256 kept = _mm256_blend_ps(a, b, 0xF0);
@@ -221,11 +245,11 @@ struct Avx2Kernel {
       folded = _mm_min_ps(folded, _mm_shuffle_ps(folded, folded, _MM_SHUFFLE(2, 3, 0, 1)));
       folded = _mm_min_ps(folded, _mm_shuffle_ps(folded, folded, _MM_SHUFFLE(1, 0, 3, 2)));
       const __m256 spread = _mm256_set1_ps(_mm_cvtss_f32(folded));
-      for (unsigned u = 0; u < 8; ++u)
+      for (std::size_t u = 0; u < 8; ++u)
         _mm256_store_ps(new_costs + 8 * u, _mm256_sub_ps(_mm256_load_ps(new_costs + 8 * u), spread));
     }
     const __m256 none = _mm256_set1_ps(kUnreachable);
-    for (unsigned u = 8; u < 16; ++u) _mm256_store_ps(new_costs + 8 * u, none);
+    for (std::size_t u = 8; u < 16; ++u) _mm256_store_ps(new_costs + 8 * u, none);
   }
 };
 
@@ -288,29 +312,23 @@ bool HasAvx2() {
 
 std::size_t SubmatrixWidth(std::size_t n, std::size_t m) { return n / m + (n % m != 0 ? 1 : 0); }
 
-std::size_t EmbedMemoryBytes(std::size_t n) { return n * (kStates / 8) + 4 * kStates * sizeof(float); }
+std::size_t EmbedMemoryBytes(std::size_t n) { return n * (kStates / 8) + std::size_t{2} * sizeof(StateCosts); }
 
 namespace detail {
 
 bool KernelAvailable(Kernel kernel) {
-  switch (kernel) {
-    case Kernel::kAuto:
-    case Kernel::kPortable:
-      return true;
-    case Kernel::kSse2:
 #if defined(QUARROW_TRELLIS_SSE2)
-      return true;
+  constexpr bool kSse2Built = true;
 #else
-      return false;
+  constexpr bool kSse2Built = false;
 #endif
-    case Kernel::kAvx2:
+  if (kernel == Kernel::kSse2) return kSse2Built;
 #if defined(QUARROW_TRELLIS_AVX2)
-      return HasAvx2();
+  if (kernel == Kernel::kAvx2) return HasAvx2();
 #else
-      return false;
+  if (kernel == Kernel::kAvx2) return false;
 #endif
-  }
-  return false;
+  return kernel == Kernel::kAuto || kernel == Kernel::kPortable;
 }
 
 }  // namespace detail
@@ -369,11 +387,14 @@ double detail::EmbedWith(Kernel kernel, std::span<const std::uint8_t> cover_bits
     for (std::size_t k = width; k-- > 0;) {
       --j;
       const unsigned y = static_cast<unsigned>(paths[2 * j + (state >> 6)] >> (state & 63u)) & 1u;
+      // The cover bit is read before the stego bit is written: the two spans
+      // may be one.
+      const unsigned cover = cover_bits[j] & 1u;
       stego_bits[j] = static_cast<std::uint8_t>(y);
       // Masks rather than branches: y is as good as random.
       state ^= columns[k] & (0u - y);
       const double changed = static_cast<double>(costs[j]);
-      total += y != (cover_bits[j] & 1u) ? changed : 0.0;
+      total += y != cover ? changed : 0.0;
     }
   }
   return total;
@@ -390,8 +411,8 @@ void Extract(std::span<const std::uint8_t> stego_bits, std::size_t message_bit_c
   unsigned accumulator = 0;
   for (std::size_t i = 0; i < m; ++i) {
     const std::size_t block = blocks.Next();
-    for (std::size_t k = 0; k < block; ++k, ++j)
-      if ((stego_bits[j] & 1u) != 0) accumulator ^= columns[k];
+    // A mask, not a branch: stego bits are as good as random.
+    for (std::size_t k = 0; k < block; ++k, ++j) accumulator ^= columns[k] & (0u - (stego_bits[j] & 1u));
     message_bits[i] = static_cast<std::uint8_t>(accumulator & 1u);
     accumulator >>= 1;
   }

@@ -61,6 +61,10 @@ std::uint32_t Le32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
 
+// The most elements a well works on: the places are kept as 32-bit
+// numbers (pictures load up to 2^28 pixels, 3 * 2^28 elements).
+constexpr std::int64_t kMostElements = std::int64_t{1} << 32;
+
 std::int64_t Elements(std::int64_t width, std::int64_t height) {
   if (width <= 0 || height <= 0) return 0;
   return 3 * width * height;
@@ -161,24 +165,37 @@ std::size_t WidestBlock(const std::vector<Block>& blocks) {
 class Elements3 {
  public:
   explicit Elements3(const WellPixels& p) : p_(p) {}
-  std::uint8_t Value(std::uint64_t e) const {
+  const codec::PixelWord* WordOf(std::uint64_t e) const {
     const std::uint64_t pixel = e / 3;
-    const int shift = 16 - 8 * static_cast<int>(e % 3);
     const auto w = static_cast<std::uint64_t>(p_.width);
-    const codec::PixelWord word =
-        p_.rows[static_cast<std::ptrdiff_t>(pixel / w) * p_.stride + static_cast<std::ptrdiff_t>(pixel % w)];
-    return static_cast<std::uint8_t>(word >> shift);
+    return p_.rows + static_cast<std::ptrdiff_t>(pixel / w) * p_.stride + static_cast<std::ptrdiff_t>(pixel % w);
+  }
+  std::uint8_t Value(std::uint64_t e) const {
+    return static_cast<std::uint8_t>(*WordOf(e) >> (16 - 8 * static_cast<int>(e % 3)));
   }
 
  private:
   WellPixels p_;
 };
 
-codec::ParallelOptions Parallel(const WellSettings& settings) {
+// How far ahead the gathers below ask for the memory they will read: the
+// places are spread over the whole picture, so nearly every read misses the
+// caches, and asking early lets many misses overlap.
+constexpr std::size_t kAhead = 16;
+
+// The elements at sequence positions start .. start + count - 1.
+// (Below 2^32: pictures have at most 2^28 pixels, 3 elements each.)
+void PlacesOf(const WellPlaces& places, std::int64_t start, std::span<std::uint32_t> out) {
+  for (std::size_t j = 0; j < out.size(); ++j) {
+    out[j] = static_cast<std::uint32_t>(places.Place(static_cast<std::uint64_t>(start) + j));
+  }
+}
+
+codec::ParallelOptions Parallel(const WellSettings& settings, std::size_t cap = kWellThreads) {
   codec::ParallelOptions options;
   options.stop = settings.progress != nullptr ? &settings.progress->stop : nullptr;
   const std::size_t most = settings.max_threads != 0 ? settings.max_threads : codec::DefaultParallelThreads();
-  options.max_threads = std::min(most, kWellThreads);
+  options.max_threads = std::min(most, cap);
   options.start_thread = settings.start_thread;
   return options;
 }
@@ -231,9 +248,13 @@ void BytesOf(std::span<const std::uint8_t> bits, std::span<std::uint8_t> bytes) 
 // The syndrome of one block of the sequence, into bits[bit_start ..].
 void ExtractBlock(const Block& block, const WellPlaces& places, const Elements3& values,
                   std::span<const std::uint8_t> columns, std::span<std::uint8_t> bits) {
-  std::vector<std::uint8_t> stego(static_cast<std::size_t>(block.n));
-  for (std::int64_t j = 0; j < block.n; ++j) {
-    stego[static_cast<std::size_t>(j)] = values.Value(places.Place(static_cast<std::uint64_t>(block.start + j))) & 1u;
+  const auto size = static_cast<std::size_t>(block.n);
+  std::vector<std::uint32_t> elements(size);
+  PlacesOf(places, block.start, elements);
+  std::vector<std::uint8_t> stego(size);
+  for (std::size_t j = 0; j < size; ++j) {
+    if (j + kAhead < size) __builtin_prefetch(values.WordOf(elements[j + kAhead]));
+    stego[j] = values.Value(elements[j]) & 1u;
   }
   codec::trellis::Extract(stego, static_cast<std::size_t>(block.m), columns,
                           bits.subspan(static_cast<std::size_t>(block.bit_start), static_cast<std::size_t>(block.m)));
@@ -272,8 +293,8 @@ WellPlan PlanWell(const WellPixels& pixels, std::string_view record, std::string
   if (!LibraryReady()) return {WellError::LibraryUnavailable, {}};
   const std::int64_t capacity = WellRecordCapacity(Elements(pixels.width, pixels.height) / 3);
   const auto length = static_cast<std::int64_t>(record.size());
-  if (length < 1 || length > capacity) return {WellError::TooLong, {}};
   const std::int64_t n = Elements(pixels.width, pixels.height);
+  if (length < 1 || length > capacity || n > kMostElements) return {WellError::TooLong, {}};
   const codec::ParallelOptions options = Parallel(settings);
   Mark(settings, 0);
   try {
@@ -329,15 +350,18 @@ WellPlan PlanWell(const WellPixels& pixels, std::string_view record, std::string
         [&](std::size_t i) {
           const Block& block = blocks[i];
           const auto size = static_cast<std::size_t>(block.n);
-          std::vector<std::uint64_t> elements(size);
+          std::vector<std::uint32_t> elements(size);
+          PlacesOf(layout.places, block.start, elements);
           std::vector<std::uint8_t> cover(size);
           std::vector<std::uint8_t> stego(size);
           std::vector<float> block_costs(size);
           for (std::size_t j = 0; j < size; ++j) {
-            const std::uint64_t e = layout.places.Place(static_cast<std::uint64_t>(block.start) + j);
-            elements[j] = e;
-            cover[j] = values.Value(e) & 1u;
-            block_costs[j] = costs[e];
+            if (j + kAhead < size) {
+              __builtin_prefetch(values.WordOf(elements[j + kAhead]));
+              __builtin_prefetch(&costs[elements[j + kAhead]]);
+            }
+            cover[j] = values.Value(elements[j]) & 1u;
+            block_costs[j] = costs[elements[j]];
           }
           const std::span<const std::uint8_t> message =
               i == 0 ? std::span<const std::uint8_t>(head_bits)
@@ -378,9 +402,10 @@ WellPlan PlanWell(const WellPixels& pixels, std::string_view record, std::string
 WellRead ReadWell(const WellPixels& pixels, std::string_view password, const WellSettings& settings) {
   if (!LibraryReady()) return {WellError::LibraryUnavailable, {}};
   const std::int64_t limit = WellRecordLimit(Elements(pixels.width, pixels.height) / 3);
-  if (limit < 1) return {WellError::NotFound, {}};
   const std::int64_t n = Elements(pixels.width, pixels.height);
-  const codec::ParallelOptions options = Parallel(settings);
+  if (limit < 1 || n > kMostElements) return {WellError::NotFound, {}};
+  // Reading holds about 2.5 MB a block, so it may use every thread there is.
+  const codec::ParallelOptions options = Parallel(settings, codec::kMaxParallelThreads);
   Mark(settings, 0);
   try {
     Wiped<kWellKeyBytes> k0;

@@ -597,7 +597,7 @@ TEST_F(CliProcess, CapacitySealedCountsTheSeal) {
   const QString picture = WritePicture("a.png", testing::NoiseImage(640, 480, 7));
   const Result r = RunCli({"capacity", picture, "--seal"});
   EXPECT_EQ(r.status, 0) << Str(r.err);
-  EXPECT_EQ(Str(r.out), std::to_string(operations::SealedCapacity(640 * 480)) + "\n");
+  EXPECT_EQ(Str(r.out), std::to_string(operations::SealedCapacity(std::int64_t{640} * 480)) + "\n");
   EXPECT_EQ(Str(r.out), "11439\n");  // (3 x 640 x 480 - 5120) / 80 - 17
   // Exactly that much fits sealed, one byte more does not.
   const QString cover = WritePicture("small.bmp", testing::NoiseImage(100, 50, 7));
@@ -786,6 +786,35 @@ TEST_F(CliProcess, PasswordAskedOnTheTerminalWithoutEcho) {
     const int status = run.Wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(ReadBack(Path("stdout.txt")), "typed at a terminal");
+  }
+}
+
+// A sealed hide takes a few tenths of a second: on a terminal its progress
+// is a bar on standard error, wiped before the success line; --quiet leaves
+// it out.
+TEST_F(CliProcess, SealedHideShowsAProgressBarOnATerminal) {
+  const QString cover = WritePicture("cover.bmp", testing::NoiseImage(100, 80, 7));
+  const QString message = WriteFile("m.txt", "Привет");
+  for (const bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet);
+    std::vector<std::string> args = {"hide", "--seal", cover.toStdString(), Path("out").toStdString(),
+                                     "--message-file", message.toStdString(), "--password-file",
+                                     PasswordFile().toStdString()};
+    if (quiet) args.emplace_back("--quiet");
+    OnTerminal run(args, Path("stdout.txt"));
+    // Quiet, nothing at all is written: wait for the end, then take what
+    // there is.
+    std::string shown = quiet ? std::string() : ReadTerminalUntil(run.master(), "saved");
+    const int status = run.Wait();
+    for (pollfd p{run.master(), POLLIN, 0}; ::poll(&p, 1, 0) > 0;) {
+      char buffer[512];
+      const ssize_t n = ::read(run.master(), buffer, sizeof buffer);
+      if (n <= 0) break;
+      shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    EXPECT_EQ(shown.find("quarrow-cli: hiding [") != std::string::npos, !quiet) << shown;
+    EXPECT_EQ(shown.find('%') != std::string::npos, !quiet) << shown;
   }
 }
 

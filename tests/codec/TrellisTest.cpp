@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -47,21 +48,20 @@ double ChangedCost(const Bits& cover, const Bits& stego, const std::vector<float
   return total;
 }
 
-// H written out entry by entry exactly as the header defines it, the
-// products i*n formed directly (small sizes only).
+// H as the header defines it, entry by entry, with the block starts from the
+// products i*n / m formed directly (no overflow at these sizes).
 Bits DefinitionSyndrome(const Bits& y, std::size_t m, const Bits& columns) {
   const std::size_t n = y.size();
-  std::vector<Bits> h(m, Bits(n, 0));
+  Bits message(m, 0);
   for (std::size_t i = 0; i < m; ++i) {
     const std::size_t start = i * n / m;
     const std::size_t width = (i + 1) * n / m - start;
     for (std::size_t k = 0; k < width; ++k)
-      for (int b = 0; b < trellis::kHeight; ++b)
-        if (i + b < m) h[i + b][start + k] = static_cast<std::uint8_t>((columns[k] >> b) & 1u);
+      for (std::size_t b = 0; b < static_cast<std::size_t>(trellis::kHeight); ++b) {
+        const auto entry = static_cast<std::uint8_t>((columns[k] >> b) & 1u);  // H[i + b][start + k]
+        if (i + b < m) message[i + b] ^= static_cast<std::uint8_t>(entry & y[start + k]);
+      }
   }
-  Bits message(m, 0);
-  for (std::size_t r = 0; r < m; ++r)
-    for (std::size_t j = 0; j < n; ++j) message[r] ^= static_cast<std::uint8_t>(h[r][j] & y[j]);
   return message;
 }
 
@@ -88,7 +88,6 @@ TEST_P(TrellisShapes, ExtractGivesBackTheMessageAtTheReportedCost) {
 
 TEST_P(TrellisShapes, ExtractFollowsTheDefinitionOfH) {
   const auto [n, m] = GetParam();
-  if (n > 3000) GTEST_SKIP() << "the written-out matrix is for small shapes";
   std::mt19937 random(static_cast<unsigned>(n * 31 + m));
   const Bits columns = RandomColumns(trellis::SubmatrixWidth(n, m), random);
   for (int trial = 0; trial < 3; ++trial) {
@@ -101,7 +100,10 @@ INSTANTIATE_TEST_SUITE_P(Shapes, TrellisShapes,
                          ::testing::Values(Shape{1, 1}, Shape{2, 1}, Shape{7, 7}, Shape{100, 100}, Shape{100, 1},
                                            Shape{100, 37}, Shape{101, 50}, Shape{1000, 999}, Shape{1024, 128},
                                            Shape{1000, 8}, Shape{999, 8}, Shape{5000, 77}, Shape{64, 63},
-                                           Shape{300, 6}, Shape{65536, 32768}, Shape{65536, 1024}));
+                                           Shape{300, 6}, Shape{65536, 32768}, Shape{65536, 1024}),
+                         [](const ::testing::TestParamInfo<Shape>& info) {
+                           return "n" + std::to_string(info.param.n) + "_m" + std::to_string(info.param.m);
+                         });
 
 TEST(Trellis, CostIsTheLeastOverAllStegoSequences) {
   const Shape shapes[] = {{12, 3}, {12, 4}, {10, 7}, {11, 11}, {13, 5}, {9, 1}};
@@ -170,6 +172,21 @@ TEST(Trellis, WetElementsStayUnlessNothingElseWorks) {
   const double forced = trellis::Embed(cover, all_wet, message, columns, stego);
   EXPECT_TRUE(std::isinf(forced));
   EXPECT_EQ(Syndrome(stego, m, columns), message);
+}
+
+TEST(Trellis, StegoBitsMayOverwriteTheCoverBits) {
+  std::mt19937 random(16);
+  const std::size_t n = 3000;
+  const std::size_t m = 700;
+  const Bits cover = RandomBits(n, random);
+  const auto costs = RandomCosts(n, random);
+  const Bits message = RandomBits(m, random);
+  const Bits columns = RandomColumns(trellis::SubmatrixWidth(n, m), random);
+  Bits apart(n);
+  const double total = trellis::Embed(cover, costs, message, columns, apart);
+  Bits in_place = cover;
+  EXPECT_EQ(trellis::Embed(in_place, costs, message, columns, in_place), total);
+  EXPECT_EQ(in_place, apart);
 }
 
 TEST(Trellis, SameInputsGiveTheSameStegoBits) {

@@ -9,7 +9,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "CheapDerivation.h"
@@ -273,6 +276,63 @@ TEST_F(SealedTest, AbandonedWhileTheWellWorks) {
     EXPECT_EQ(static_cast<const MemorySurface&>(s.Surface()).Words(), cover.Words());
     EXPECT_FALSE(o.RunUnderWay());
   }
+}
+
+// A fault of the event pump while the well works: the work is stopped and
+// waited for, then the unexpected-failure path; nothing is written.
+TEST_F(SealedTest, AFaultOfThePumpWhileTheWellWorks) {
+  std::mutex mutex;
+  std::condition_variable signal;
+  bool released = false;
+  seal::WellSettings held = CheapWell();
+  held.derive = [&](std::span<std::uint8_t, seal::kWellKeyBytes> out, std::string_view password,
+                    std::span<const std::uint8_t, seal::kWellSaltSize> salt) {
+    std::unique_lock lock(mutex);
+    signal.wait(lock, [&] { return released; });
+    return CheapDerivation(out, password, salt);
+  };
+  FakeServices s;
+  operations::Operations o(s, held);
+  const MemorySurface cover = *PatternSurface(120, 100);
+  s.Install(std::make_unique<MemorySurface>(cover));
+  s.seal = true;
+  s.password = "pw";
+  s.message = "Тайна";
+  s.on_pump = [&] {
+    {
+      const std::lock_guard lock(mutex);
+      released = true;
+      signal.notify_all();
+    }
+    throw std::runtime_error("the window failed");
+  };
+  o.HideMessage();
+  EXPECT_EQ(s.Kinds(), (std::vector<CallKind>{CallKind::Notice, CallKind::CloseWindow, CallKind::EndProgram}));
+  EXPECT_EQ(s.Notices()[0].notice, Notice::UnexpectedFailure);
+  EXPECT_EQ(static_cast<const MemorySurface&>(s.Surface()).Words(), cover.Words());
+}
+
+// No thread to be had: the well's work runs inline, without pumps, and
+// still hides and reads.
+TEST_F(SealedTest, WithoutThreadsTheWorkRunsInline) {
+  seal::WellSettings none = CheapWell();
+  none.start_thread = [](std::function<void()>) -> std::thread {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  };
+  FakeServices s;
+  operations::Operations o(s, none);
+  s.Install(PatternSurface(120, 100));
+  s.seal = true;
+  s.password = "pw";
+  s.message = "Тайна";
+  o.HideMessage();
+  ASSERT_EQ(s.Notices().size(), 1u);
+  EXPECT_EQ(s.Notices()[0].notice, Notice::Hidden);
+  s.ClearRecords();
+  s.message.clear();
+  o.UnhideMessage();
+  EXPECT_EQ(s.message, "Тайна");
+  EXPECT_EQ(s.pumps, 0);
 }
 
 // The real key derivation, once each way.

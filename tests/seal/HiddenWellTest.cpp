@@ -96,11 +96,11 @@ TEST(HiddenWell, ChangesArePlusOrMinusOneAndStayInRange) {
   for (std::int64_t y = 0; y < 100; ++y) {
     for (std::int64_t x = 0; x < 100; ++x) cover.WritePixel(x, y, ((x * 7 + y * 3) % 5 < 2) ? 0 : 0xFFFFFF);
   }
-  const std::string record = TextRecord(std::string(static_cast<std::size_t>(WellTextCapacity(100 * 100)), 'z'));
+  const std::string record = TextRecord(std::string(static_cast<std::size_t>(WellTextCapacity(std::int64_t{100} * 100)), 'z'));
   const Hidden h = HideIn(cover, record, "pw");
   ASSERT_FALSE(h.changes.empty());
   std::int64_t differing = 0;
-  for (std::int64_t e = 0; e < 3 * 100 * 100; ++e) {
+  for (std::int64_t e = 0; e < std::int64_t{3} * 100 * 100; ++e) {
     const int before = Channel(cover, e);
     const int after = Channel(h.picture, e);
     if (before != after) ++differing;
@@ -134,24 +134,24 @@ TEST(HiddenWell, WrongPasswordCleanPictureAndDamageAreAllNotFound) {
 
 TEST(HiddenWell, CapacityAndTooSmallPictures) {
   // 3WH - 5120 elements at a tenth of a bit each, less the tag.
-  EXPECT_EQ(WellRecordCapacity(120 * 100), (36000 - 5120) / 80 - 16);
-  EXPECT_EQ(WellTextCapacity(120 * 100), (36000 - 5120) / 80 - 17);
-  EXPECT_EQ(WellTextCapacity(4000 * 3000), (36000000 - 5120) / 80 - 17);
-  EXPECT_EQ(WellRecordCapacity(10 * 10), 0);
-  EXPECT_EQ(WellTextCapacity(0 * 0), 0);
-  EXPECT_EQ(WellTextCapacity(41 * 42), 0);  // 5166 elements
+  EXPECT_EQ(WellRecordCapacity(std::int64_t{120} * 100), (36000 - 5120) / 80 - 16);
+  EXPECT_EQ(WellTextCapacity(std::int64_t{120} * 100), (36000 - 5120) / 80 - 17);
+  EXPECT_EQ(WellTextCapacity(std::int64_t{4000} * 3000), (36000000 - 5120) / 80 - 17);
+  EXPECT_EQ(WellRecordCapacity(std::int64_t{10} * 10), 0);
+  EXPECT_EQ(WellTextCapacity(std::int64_t{0} * 0), 0);
+  EXPECT_EQ(WellTextCapacity(std::int64_t{41} * 42), 0);  // 5166 elements
   const auto small = fakes::PatternSurface(40, 40);
   EXPECT_EQ(PlanWell(View(*small), TextRecord("x"), "pw", fakes::CheapWell()).error, WellError::TooLong);
   EXPECT_EQ(ReadWell(View(*small), "pw", fakes::CheapWell()).error, WellError::NotFound);
   const auto edge = fakes::PatternSurface(120, 100);
-  const std::string full = TextRecord(std::string(static_cast<std::size_t>(WellTextCapacity(120 * 100)), 'f'));
+  const std::string full = TextRecord(std::string(static_cast<std::size_t>(WellTextCapacity(std::int64_t{120} * 100)), 'f'));
   EXPECT_TRUE(PlanWell(View(*edge), full, "pw", fakes::CheapWell()).ok());
   EXPECT_EQ(PlanWell(View(*edge), full + "f", "pw", fakes::CheapWell()).error, WellError::TooLong);
 }
 
 TEST(HiddenWell, NoChannelOrPixelPhaseIsSpecial) {
   const auto cover = fakes::PatternSurface(300, 300);
-  const std::string record = TextRecord(std::string(static_cast<std::size_t>(WellTextCapacity(300 * 300)), 'b'));
+  const std::string record = TextRecord(std::string(static_cast<std::size_t>(WellTextCapacity(std::int64_t{300} * 300)), 'b'));
   const Hidden h = HideIn(*cover, record, "pw");
   // Changes per channel, and per pixel index mod 3 for blue: each share
   // within a few standard deviations of even.
@@ -169,7 +169,7 @@ TEST(HiddenWell, NoChannelOrPixelPhaseIsSpecial) {
 
 TEST(HiddenWell, SameWorkWithOrWithoutThreads) {
   const auto cover = fakes::PatternSurface(800, 500);  // two blocks in segment B
-  const std::string record = TextRecord(std::string(static_cast<std::size_t>(WellTextCapacity(800 * 500)), 'm'));
+  const std::string record = TextRecord(std::string(static_cast<std::size_t>(WellTextCapacity(std::int64_t{800} * 500)), 'm'));
   WellSettings threads = fakes::CheapWell();
   threads.random = Counter(7);
   WellSettings none = threads;

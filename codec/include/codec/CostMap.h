@@ -37,15 +37,16 @@ inline constexpr float kCostEpsilon = 1e-4f;
 // never read) of the width × height picture whose row y starts at
 // rows + y * stride_words, written row-major to costs[y * width + x].
 // width, height >= 1 and channel 0..2, else std::invalid_argument and nothing
-// written. Runs on the calling thread only; scratch is about 24 rows of
-// width floats (std::bad_alloc if unavailable).
+// written. Runs on the calling thread only; scratch is about 27 rows of
+// width 4-byte values, 108 bytes per pixel of width (std::bad_alloc if
+// unavailable).
 void ChannelCosts(const PixelWord* rows, std::ptrdiff_t stride_words, std::int64_t width,
                   std::int64_t height, int channel, float* costs);
 
 // All three channels, interleaved: costs[3 * (y * width + x) + channel], each
 // value exactly (bit for bit) what ChannelCosts gives, whatever the thread
 // count. Bands of rows run through ParallelFor with the given options (each
-// busy thread holds its own ~24 rows of scratch). Returns true when done,
+// busy thread holds its own ~27 rows of scratch). Returns true when done,
 // false when options.stop cut it short (costs then partly written). Same
 // argument rules as ChannelCosts; exceptions as ParallelFor carries them.
 bool PictureCosts(const PixelWord* rows, std::ptrdiff_t stride_words, std::int64_t width,

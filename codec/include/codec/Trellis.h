@@ -37,10 +37,10 @@ namespace quarrow::codec::trellis {
 inline constexpr int kHeight = 7;
 inline constexpr int kStates = 1 << kHeight;
 
-// A cost at or above this (+infinity included) marks a "wet" element: the
-// trellis changes it only when no stego sequence avoids it, and then Embed's
-// result is that element's own cost (possibly +infinity), so a caller can see
-// the failure by comparing the result with kWetCost.
+// A cost at or above this (+infinity included) marks a "wet" element: Embed
+// changes wet elements only when no stego sequence avoids them all, and then
+// as few as it can; its result counts their true costs (possibly +infinity),
+// so a result >= kWetCost tells the caller a wet element had to change.
 inline constexpr float kWetCost = 1e10f;
 
 // W = ceil(n / m), the columns of Ĥ a code of these sizes uses. m >= 1.
@@ -64,8 +64,9 @@ std::size_t EmbedMemoryBytes(std::size_t n);
 // Near-optimal rather than exact when the costs span more than about six
 // decimal orders within a few blocks (the path costs are float).
 //
-// Memory: EmbedMemoryBytes(n) (std::bad_alloc when not available). Safe to run
-// on several threads at once for different outputs.
+// stego_bits may be the very span of cover_bits (changed in place); no other
+// overlap is allowed. Memory: EmbedMemoryBytes(n) (std::bad_alloc when not
+// available). Safe to run on several threads at once for different outputs.
 double Embed(std::span<const std::uint8_t> cover_bits, std::span<const float> costs,
              std::span<const std::uint8_t> message_bits, std::span<const std::uint8_t> columns,
              std::span<std::uint8_t> stego_bits);

@@ -15,8 +15,8 @@
 // WellError::NotFound after the same work.
 //
 // Threads: the work runs on the calling thread and on worker threads
-// (codec/Parallel.h, at most kWellThreads); when no worker can start, all of
-// it runs on the caller. Every function is safe to call from any thread for
+// (codec/Parallel.h; see kWellThreads); when no worker can start, all of it
+// runs on the caller. Every function is safe to call from any thread for
 // different pictures.
 
 #include <array>
@@ -49,7 +49,8 @@ inline constexpr std::int64_t kWellSpread = 64;
 inline constexpr std::int64_t kWellBlockElements = std::int64_t{1} << 18;
 // The key derivation's output: 64 bytes.
 inline constexpr std::size_t kWellKeyBytes = 64;
-// Most threads a well's work uses (each trellis block holds about 8 MB).
+// Most threads hiding uses (each trellis block holds about 7 MB); reading,
+// at about 2.5 MB a block, uses up to codec::kMaxParallelThreads.
 inline constexpr std::size_t kWellThreads = 8;
 
 // The cap rate: payload bits per element that a sealed picture is allowed to
@@ -134,7 +135,7 @@ struct WellPlan {
 
 // Works out the changes that hide record (a payload record: kind byte and
 // its bytes) with password (its bytes exactly as given; any UTF-8) in the
-// picture. Reads pixels only; nothing is written. Memory: 4 bytes an element
+// picture (at most 2^32 elements; TooLong beyond). Reads pixels only; nothing is written. Memory: 4 bytes an element
 // for the costs (12 bytes a pixel) plus about 8 MB a thread.
 WellPlan PlanWell(const WellPixels& pixels, std::string_view record, std::string_view password,
                   const WellSettings& settings = {});

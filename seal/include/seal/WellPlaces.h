@@ -53,9 +53,9 @@ class WellPlaces {
   std::uint64_t Encrypt(std::uint64_t x) const {
     std::uint64_t a = x >> lo_;
     std::uint64_t b = x & lo_mask_;
-    for (int r = 0; r < kRounds; r += 2) {
-      a ^= Mix(b ^ keys_[static_cast<std::size_t>(r)]) & hi_mask_;
-      b ^= Mix(a ^ keys_[static_cast<std::size_t>(r + 1)]) & lo_mask_;
+    for (std::size_t r = 0; r < keys_.size(); r += 2) {
+      a ^= Mix(b ^ keys_[r]) & hi_mask_;
+      b ^= Mix(a ^ keys_[r + 1]) & lo_mask_;
     }
     return a << lo_ | b;
   }

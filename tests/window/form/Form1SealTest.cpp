@@ -104,7 +104,7 @@ TEST(Form1Seal, CapacityLabelCountsTheSealWhileItIsOn) {
   ASSERT_TRUE(t.form().LoadPictureFile(cover));
   // The hidden well's cap: (3 x 120 x 90 - 5120) / 80 - 17 UTF-8 bytes.
   EXPECT_EQ(capacity->text(), window::CapacityText(324));
-  EXPECT_EQ(operations::SealedCapacity(120 * 90), 324);
+  EXPECT_EQ(operations::SealedCapacity(std::int64_t{120} * 90), 324);
   QTest::mouseClick(box, Qt::LeftButton);
   EXPECT_EQ(capacity->text(), window::CapacityText(3578));
 }
