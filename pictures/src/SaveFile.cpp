@@ -145,7 +145,15 @@ FileSaveResult SaveFileInto(const std::string& folder, const std::string& name, 
   };
 
   if (!WriteAll(file.get(), bytes)) return abandon(FileSaveError::CannotWrite, errno);
-  if (exists && ::fchmod(file.get(), old.st_mode & 0777) != 0) return abandon(FileSaveError::CannotWrite, errno);
+  if (exists) {
+    // The owner and group where this user may give them (root may); the
+    // mode exactly, less the set-user and set-group bits, which belonged to
+    // the file it replaces.
+    if (::fchown(file.get(), old.st_uid, old.st_gid) != 0 && errno != EPERM) {
+      return abandon(FileSaveError::CannotWrite, errno);
+    }
+    if (::fchmod(file.get(), old.st_mode & 0777) != 0) return abandon(FileSaveError::CannotWrite, errno);
+  }
   if (::fsync(file.get()) != 0) return abandon(FileSaveError::CannotWrite, errno);
   const int back = ReadsBack(file.get(), bytes);
   if (back < 0) return abandon(FileSaveError::CannotWrite, errno);

@@ -129,6 +129,14 @@ TEST_F(SaveFileTest, ReplacingTakesOnlyARegularFileAndKeepsItsMode) {
   ::stat(In("file").c_str(), &st);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(Snapshot(dir_).size(), 1u);
+  // Another user's file keeps its owner when this one may give it (root).
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(In("file").c_str(), 4242, 4343), 0);
+    ASSERT_TRUE(SaveFileInto(dir_, "file", "again", true).ok());
+    ::stat(In("file").c_str(), &st);
+    EXPECT_EQ(st.st_uid, 4242u);
+    EXPECT_EQ(st.st_gid, 4343u);
+  }
 }
 
 TEST_F(SaveFileTest, AFolderThatIsNotThereOrNotAFolderIsSaid) {

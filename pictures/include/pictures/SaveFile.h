@@ -40,7 +40,8 @@ struct FileSaveResult {
 // 4. Only then the file takes the name: without replace by linkat or
 //    renameat2(RENAME_NOREPLACE), which fail rather than touch an entry that
 //    appeared meanwhile; with replace by renameat over the regular file,
-//    whose mode it takes. A new file is private to the user (0600): it was
+//    whose permission bits it takes, and its owner and group where this
+//    user may give them. A new file is private to the user (0600): it was
 //    sealed. The folder is flushed.
 // Any failure removes the temporary file and leaves every entry as it was.
 FileSaveResult SaveFileInto(const std::string& folder, const std::string& name, std::string_view bytes, bool replace);
