@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BmpPath.h"
+#include "FilePayload.h"
 #include "RunSteps.h"
 #include "cli/Arguments.h"
 #include "cli/Input.h"
@@ -23,6 +24,7 @@
 #include "operations/Operations.h"
 #include "pictures/PictureFiles.h"
 #include "pictures/QImageSurface.h"
+#include "texts/NoticeTexts.h"
 #include "texts/Translations.h"
 
 namespace quarrow::cli {
@@ -155,7 +157,22 @@ int RunOnCover(const Arguments& a, const InputPlan& plan, Reporter& reporter, co
   }
 
   std::string message;
-  if (a.verb == Verb::Hide) {
+  PayloadFile payload;
+  if (a.verb == Verb::Hide && a.payload_file) {
+    if (!payload.Open(*a.payload_file, reporter)) return Code(ExitStatus::FileError);
+    // Refused from its size alone, before the password is asked for: the
+    // same rule Hide applies before it reads a byte.
+    const operations::ChosenFile& chosen = payload.Chosen();
+    const std::int64_t pixels = surface.PixelCount();
+    if (chosen.size > operations::FileReadLimit(pixels, chosen.name.size())) {
+      const std::int64_t excess = chosen.size - operations::FileCapacity(pixels, chosen.name.size());
+      reporter.Error(texts::NoticePrompt(operations::Notice::MessageTooLong,
+                                         operations::NoticeDetail::WithExcess(std::max<std::int64_t>(1, excess)))
+                         .toStdString());
+      return Code(ExitStatus::Refused);
+    }
+    if (steps.will_save_to) steps.will_save_to(output_path);
+  } else if (a.verb == Verb::Hide) {
     // Refused by size first: no more is read than a message that fits can
     // have (a sealed message: the capacity less its seal, in UTF-8 bytes).
     ExitStatus failure = ExitStatus::Success;
@@ -172,6 +189,8 @@ int RunOnCover(const Arguments& a, const InputPlan& plan, Reporter& reporter, co
   TerminalServices services(surface, std::move(message), a.seal, reporter,
                             a.verb == Verb::Hide ? CliText("quarrow-cli", "hiding") : CliText("quarrow-cli", "unhiding"));
   if (TakePassword(a, plan, reporter, services.Password()) != ReadError::None) return Code(ExitStatus::FileError);
+  if (a.payload_file) services.OfferFile(&payload);
+  services.SaveFilesInto(a.output_dir.value_or("."), a.force);
 
   operations::Operations operations(services);
   if (a.verb == Verb::Hide) {

@@ -31,9 +31,13 @@ void Reporter::Success(std::string_view text) {
 }
 
 void Reporter::Progress(std::string_view label, int percent) {
-  if (!is_terminal_ || percent == shown_percent_) return;
+  if (!is_terminal_ || quiet_ || percent == shown_percent_) return;
   shown_percent_ = percent;
-  Write("\rquarrow-cli: " + std::string(label) + " " + std::to_string(percent) + "%");
+  constexpr int kBarWidth = 20;
+  const int filled = std::clamp(percent, 0, 100) * kBarWidth / 100;
+  const std::string bar = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+                          std::string(static_cast<std::size_t>(kBarWidth - filled), '.') + "] ";
+  Write("\rquarrow-cli: " + std::string(label) + " " + bar + std::to_string(percent) + "%");
 }
 
 TerminalServices::TerminalServices(codec::PictureSurface& surface, std::string message, bool seal, Reporter& reporter,
@@ -83,6 +87,7 @@ void TerminalServices::ReportSuccesses() {
 ExitStatus TerminalServices::Status() const {
   if (out_of_memory_) return ExitStatus::FileError;
   if (failed_) return ExitStatus::Refused;
+  if (file_status_) return *file_status_;
   return status_.value_or(ExitStatus::Refused);
 }
 

@@ -516,10 +516,23 @@ TEST(CliServices, ProgressLineOnlyOnATerminalAndOnlyWhenThePercentChanges) {
     services.ShowNotice(Notice::Hidden, {});
     services.ReportSuccesses();
     const std::string line = "quarrow-cli: " + hidden.prompt + "\n";
-    EXPECT_EQ(captured.Written(), terminal ? "\rquarrow-cli: hiding 0%\rquarrow-cli: hiding 50%"
-                                             "\rquarrow-cli: hiding 100%\r\033[K" + line
+    EXPECT_EQ(captured.Written(), terminal ? "\rquarrow-cli: hiding [....................] 0%"
+                                             "\rquarrow-cli: hiding [##########..........] 50%"
+                                             "\rquarrow-cli: hiding [####################] 100%\r\033[K" + line
                                            : line);
   }
+}
+
+TEST(CliServices, NoProgressLineWhenQuiet) {
+  QImage picture(9, 9, QImage::Format_RGB32);
+  CapturedReporter captured(true, true);
+  pictures::QImageSurface surface(picture);
+  TerminalServices services(surface, "", false, captured.reporter(), "hiding");
+  services.Progress().max = 10;
+  services.Progress().value = 5;
+  services.PumpEvents();
+  services.ShowNotice(Notice::NoHiddenMessage, {});
+  EXPECT_EQ(captured.Written(), "quarrow-cli: " + OneLine(operations::NoticeText(Notice::NoHiddenMessage).prompt) + "\n");
 }
 
 }  // namespace

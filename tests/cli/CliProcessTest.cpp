@@ -38,11 +38,13 @@
 #include "PictureFixtures.h"
 #include "cli/Text.h"
 #include "codec/Carrier.h"
+#include "codec/Frame.h"
 #include "codec/PasswordShift.h"
 #include "operations/Notices.h"
 #include "operations/Operations.h"
 #include "pictures/PictureFiles.h"
 #include "pictures/QImageSurface.h"
+#include "seal/Seal.h"
 
 extern char** environ;
 
@@ -510,8 +512,8 @@ TEST_F(CliProcess, NoMessageOrWrongPasswordIsStatus1) {
   }
 }
 
-// Another password of the same shift key, so the frame is found and only
-// the seal tells the passwords apart.
+// Another password of the same shift key, so a version 1 frame is found and
+// only the seal tells the passwords apart.
 std::string SameShiftOtherPassword(const std::string& password) {
   for (char a = '!'; a <= '~'; ++a) {
     for (char b = '!'; b <= '~'; ++b) {
@@ -524,59 +526,97 @@ std::string SameShiftOtherPassword(const std::string& password) {
   return {};
 }
 
+// A sealed hide writes a hidden well: any character, a Cyrillic password,
+// BMP and PNG; another password and a damaged well are both "no message".
 TEST_F(CliProcess, SealedRoundTripsAnyCharacterAndRefusesOtherPasswordsAndDamage) {
-  const QString cover = WritePicture("cover.png", testing::NoiseImage(64, 48, 7));
+  const QImage noise = testing::NoiseImage(128, 96, 7);
+  const QString cover = WritePicture("cover.png", noise);
   const QByteArray typed = "Привет 👋\nΓειά σου\n";
-  const Result hidden = RunCli({"hide", "--seal", cover, Path("sealed"), "--message-file", WriteFile("m.txt", typed),
-                                "--password-file", PasswordFile()});
-  ASSERT_EQ(hidden.status, 0) << Str(hidden.err);
-  EXPECT_EQ(Str(hidden.err), NoticeLine(Notice::Hidden) + Line(pictures::SavedText(Path("sealed.bmp"))));
+  const QByteArray password = "Пароль ключ\n";
   const std::string message = ToProgramLineBreaks(typed.toStdString());
+  for (const char* out : {"sealed.bmp", "sealed.png"}) {
+    SCOPED_TRACE(out);
+    const Result hidden = RunCli({"hide", "--seal", cover, Path(out), "--message-file", WriteFile("m.txt", typed),
+                                  "--password-file", PasswordFile(password)});
+    ASSERT_EQ(hidden.status, 0) << Str(hidden.err);
+    EXPECT_EQ(Str(hidden.err), NoticeLine(Notice::Hidden) + Line(pictures::SavedText(Path(out))));
+    const Result opened = RunCli({"unhide", Path(out), "--password-file", PasswordFile(password)});
+    EXPECT_EQ(opened.status, 0) << Str(opened.err);
+    EXPECT_EQ(Str(opened.out), message);
+  }
+  EXPECT_EQ(UnhideThroughWindow(Path("sealed.bmp"), "Пароль ключ"), message);
 
-  const Result opened = RunCli({"unhide", Path("sealed.bmp"), "--password-file", PasswordFile()});
+  const Result wrong = RunCli({"unhide", Path("sealed.bmp"), "--password-file", PasswordFile("Пароль ключ!\n")});
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_TRUE(wrong.out.isEmpty()) << Str(wrong.out);
+  EXPECT_EQ(Str(wrong.err), NoticeLine(Notice::NoHiddenMessage));
+
+  // One changed channel value put back as the cover had it.
+  QImage damaged = pictures::LoadPicture(Path("sealed.bmp")).image;
+  bool undone = false;
+  for (int y = 0; y < damaged.height() && !undone; ++y) {
+    for (int x = 0; x < damaged.width() && !undone; ++x) {
+      if (damaged.pixel(x, y) != noise.pixel(x, y)) {
+        damaged.setPixel(x, y, noise.pixel(x, y));
+        undone = true;
+      }
+    }
+  }
+  ASSERT_TRUE(undone);
+  ASSERT_EQ(pictures::SavePicture(damaged, Path("damaged.bmp")), pictures::SaveError::None);
+  const Result refused = RunCli({"unhide", Path("damaged.bmp"), "--password-file", PasswordFile(password)});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(refused.out.isEmpty()) << Str(refused.out);
+  EXPECT_EQ(Str(refused.err), NoticeLine(Notice::NoHiddenMessage));
+}
+
+// Pictures sealed before (version 1, a seal inside a frame) still open.
+TEST_F(CliProcess, VersionOneSealsStillOpen) {
+  const std::string message = "Привет\r\nмир";
+  const seal::SealResult made = seal::Seal(message, kPassword);
+  ASSERT_TRUE(made.ok());
+  QImage picture = testing::NoiseImage(64, 48, 7);
+  pictures::QImageSurface surface(picture);
+  const std::string framed = codec::FrameMessage(made.bytes);
+  for (std::size_t k = 0; k < framed.size(); ++k) {
+    codec::EmbedCode(surface, static_cast<std::int64_t>(k),
+                     codec::EncodeByte(static_cast<unsigned char>(framed[k]), kPassword));
+  }
+  const QString path = WritePicture("v1.bmp", picture);
+  const Result opened = RunCli({"unhide", path, "--password-file", PasswordFile()});
   EXPECT_EQ(opened.status, 0) << Str(opened.err);
   EXPECT_EQ(Str(opened.out), message);
-  EXPECT_EQ(UnhideThroughWindow(Path("sealed.bmp"), kPassword), message);
 
   const std::string other = SameShiftOtherPassword(kPassword);
   ASSERT_FALSE(other.empty());
   const Result wrong =
-      RunCli({"unhide", Path("sealed.bmp"), "--password-file", PasswordFile(QByteArray::fromStdString(other) + "\n")});
+      RunCli({"unhide", path, "--password-file", PasswordFile(QByteArray::fromStdString(other) + "\n")});
   EXPECT_EQ(wrong.status, 1);
-  EXPECT_TRUE(wrong.out.isEmpty()) << Str(wrong.out);
   EXPECT_EQ(Str(wrong.err), NoticeLine(Notice::SealNotOpened));
-
-  // One hidden bit of the seal changed: the lowest red bit of character 60,
-  // inside the sealed bytes (the frame's header is 17 characters).
-  QImage damaged = pictures::LoadPicture(Path("sealed.bmp")).image;
-  const int at = 60 * 3;
-  damaged.setPixel(at % 64, at / 64, damaged.pixel(at % 64, at / 64) ^ 0x010000u);
-  ASSERT_EQ(pictures::SavePicture(damaged, Path("damaged.bmp")), pictures::SaveError::None);
-  const Result refused = RunCli({"unhide", Path("damaged.bmp"), "--password-file", PasswordFile()});
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_TRUE(refused.out.isEmpty()) << Str(refused.out);
-  EXPECT_EQ(Str(refused.err), NoticeLine(Notice::SealNotOpened));
 }
 
 TEST_F(CliProcess, CapacitySealedCountsTheSeal) {
   const QString picture = WritePicture("a.png", testing::NoiseImage(640, 480, 7));
   const Result r = RunCli({"capacity", picture, "--seal"});
   EXPECT_EQ(r.status, 0) << Str(r.err);
-  EXPECT_EQ(Str(r.out), std::to_string(102378 - 74) + "\n");
+  EXPECT_EQ(Str(r.out), std::to_string(operations::SealedCapacity(std::int64_t{640} * 480)) + "\n");
+  EXPECT_EQ(Str(r.out), "11439\n");  // (3 x 640 x 480 - 5120) / 80 - 17
   // Exactly that much fits sealed, one byte more does not.
-  const QString cover = WritePicture("small.bmp", testing::NoiseImage(60, 10, 7));  // 178 unsealed, 104 sealed
-  EXPECT_EQ(Str(RunCli({"capacity", cover, "--seal"}).out), "104\n");
+  const QString cover = WritePicture("small.bmp", testing::NoiseImage(100, 50, 7));
+  EXPECT_EQ(Str(RunCli({"capacity", cover, "--seal"}).out), "106\n");
+  const QString tiny = WritePicture("tiny.bmp", testing::NoiseImage(60, 10, 7));
+  EXPECT_EQ(Str(RunCli({"capacity", tiny, "--seal"}).out), "0\n");
   struct Case {
     QByteArray message;
     int status;
     std::string refusal;
   };
   const std::vector<Case> cases = {
-      {QByteArray(104, 'x'), 0, ""},
+      {QByteArray(106, 'x'), 0, ""},
       // Refused by its size before it is read whole.
-      {QByteArray(105, 'x'), 1, AtLeastLine(1)},
-      // 100 bytes read, 105 once each LF is the program's CR LF.
-      {QByteArray(95, 'x') + QByteArray(5, '\n'), 1,
+      {QByteArray(107, 'x'), 1, AtLeastLine(1)},
+      // 102 bytes read, 107 once each LF is the program's CR LF.
+      {QByteArray(97, 'x') + QByteArray(5, '\n'), 1,
        NoticeLine(Notice::MessageTooLong, operations::NoticeDetail::WithExcess(1))},
   };
   for (const Case& c : cases) {
@@ -748,6 +788,35 @@ TEST_F(CliProcess, PasswordAskedOnTheTerminalWithoutEcho) {
     const int status = run.Wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(ReadBack(Path("stdout.txt")), "typed at a terminal");
+  }
+}
+
+// A sealed hide takes a few tenths of a second: on a terminal its progress
+// is a bar on standard error, wiped before the success line; --quiet leaves
+// it out.
+TEST_F(CliProcess, SealedHideShowsAProgressBarOnATerminal) {
+  const QString cover = WritePicture("cover.bmp", testing::NoiseImage(100, 80, 7));
+  const QString message = WriteFile("m.txt", "Привет");
+  for (const bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet);
+    std::vector<std::string> args = {"hide", "--seal", cover.toStdString(), Path("out").toStdString(),
+                                     "--message-file", message.toStdString(), "--password-file",
+                                     PasswordFile().toStdString()};
+    if (quiet) args.emplace_back("--quiet");
+    OnTerminal run(args, Path("stdout.txt"));
+    // Quiet, nothing at all is written: wait for the end, then take what
+    // there is.
+    std::string shown = quiet ? std::string() : ReadTerminalUntil(run.master(), "saved");
+    const int status = run.Wait();
+    for (pollfd p{run.master(), POLLIN, 0}; ::poll(&p, 1, 0) > 0;) {
+      char buffer[512];
+      const ssize_t n = ::read(run.master(), buffer, sizeof buffer);
+      if (n <= 0) break;
+      shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    EXPECT_EQ(shown.find("quarrow-cli: hiding [") != std::string::npos, !quiet) << shown;
+    EXPECT_EQ(shown.find('%') != std::string::npos, !quiet) << shown;
   }
 }
 

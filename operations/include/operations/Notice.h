@@ -17,6 +17,7 @@ enum class Notice {
   Unrepresentable,          // the message holds characters outside the code page; detail: characters
   PasswordUnrepresentable,  // the password does; its characters are never listed
   MessageHoldsEndMarker,    // Hide: UnHide would stop early inside the message
+  MessageLooksSealed,       // Hide, unsealed: UnHide would take the message for a damaged seal
   MessageTooLong,           // Hide: the framed text does not fit; detail: excess
   Hidden,                   // Hide succeeded
   Retrieved,                // UnHide succeeded
