@@ -12,7 +12,8 @@
 // cheap stand-in.)
 // The plain walk reads each pixel at most once and none after it has
 // stopped; when it finds no frame in a picture that can hold a well, the
-// well's reader reads every pixel once more. No pixel is written.
+// well's reader reads the pixels it needs, once for each channel. No pixel
+// is written.
 //
 // Input: mode (bit 0: text; bit 1 with it: the text goes into a well),
 // password character, width (2 bytes), height (2 bytes), then pixels (3
@@ -45,7 +46,7 @@ using namespace quarrow;
 // Small enough that a run costs about a millisecond, with the
 // instrumented loops over every pixel that the counting surface makes.
 constexpr std::int64_t kMaxPixels = 16 * 1024;
-constexpr std::int64_t kMaxWellPixels = 3 * 1024;
+constexpr std::int64_t kMaxWellPixels = 2560;  // room for a text of 15 bytes
 
 // The well's work on the calling thread alone, with the cheap derivation:
 // starting threads for pictures this small costs more than it saves.
@@ -219,8 +220,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!services.message.empty()) Fail("the message box is not empty");
   }
   if (well_read) {
-    if (counted.MostReadsOfOnePixel() > 2) Fail("a pixel was read more than twice");
-    if (counted.PixelsRead() != counted.PixelCount()) Fail("the well's reader did not read the picture");
+    // The walk's read, and one for each channel the well's reader needs.
+    if (counted.MostReadsOfOnePixel() > 4) Fail("a pixel was read more than four times");
   } else {
     if (counted.MostReadsOfOnePixel() > 1) Fail("a pixel was read twice");
     if (counted.PixelsRead() != expected.pixels_read) Fail("the walk read a pixel it had no need of, or stopped early");

@@ -522,8 +522,9 @@ void Operations::ReadHiddenWell(const std::string& password) {
   const ProgressBarState found = progress;
   progress.max = static_cast<double>(seal::WellProgress::kTotal);
   progress.value = 0;
-  std::vector<codec::PixelWord> copy;
-  const seal::WellPixels pixels = seal::PixelsOf(surface, copy);
+  // Read in place: a wrong password needs only the header's few thousand
+  // values, wherever the picture keeps them.
+  const seal::WellPixels pixels = seal::ReadableOf(surface);
   seal::WellRead read = InBackground(
       [&](const seal::WellSettings& settings) { return seal::ReadWell(pixels, password, settings); });
   if (abandoned_ || read.error == seal::WellError::Stopped) return;

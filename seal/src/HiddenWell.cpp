@@ -165,13 +165,21 @@ std::size_t WidestBlock(const std::vector<Block>& blocks) {
 class Elements3 {
  public:
   explicit Elements3(const WellPixels& p) : p_(p) {}
+  // Only with pixel words.
   const codec::PixelWord* WordOf(std::uint64_t e) const {
     const std::uint64_t pixel = e / 3;
     const auto w = static_cast<std::uint64_t>(p_.width);
     return p_.rows + static_cast<std::ptrdiff_t>(pixel / w) * p_.stride + static_cast<std::ptrdiff_t>(pixel % w);
   }
+  void Prefetch(std::uint64_t e) const {
+    if (p_.rows != nullptr) __builtin_prefetch(WordOf(e));
+  }
   std::uint8_t Value(std::uint64_t e) const {
-    return static_cast<std::uint8_t>(*WordOf(e) >> (16 - 8 * static_cast<int>(e % 3)));
+    const int shift = 16 - 8 * static_cast<int>(e % 3);
+    if (p_.rows != nullptr) return static_cast<std::uint8_t>(*WordOf(e) >> shift);
+    const auto pixel = static_cast<std::int64_t>(e / 3);
+    const codec::Colour c = p_.surface->ReadPixel(pixel % p_.width, pixel / p_.width);
+    return static_cast<std::uint8_t>(codec::WordFromColour(c) >> shift);
   }
 
  private:
@@ -253,7 +261,7 @@ void ExtractBlock(const Block& block, const WellPlaces& places, const Elements3&
   PlacesOf(places, block.start, elements);
   std::vector<std::uint8_t> stego(size);
   for (std::size_t j = 0; j < size; ++j) {
-    if (j + kAhead < size) __builtin_prefetch(values.WordOf(elements[j + kAhead]));
+    if (j + kAhead < size) values.Prefetch(elements[j + kAhead]);
     stego[j] = values.Value(elements[j]) & 1u;
   }
   codec::trellis::Extract(stego, static_cast<std::size_t>(block.m), columns,
@@ -290,6 +298,7 @@ std::string TextRecord(std::string_view utf8) {
 
 WellPlan PlanWell(const WellPixels& pixels, std::string_view record, std::string_view password,
                   const WellSettings& settings) {
+  if (pixels.rows == nullptr) throw std::invalid_argument("hiding needs the picture's pixel words");
   if (!LibraryReady()) return {WellError::LibraryUnavailable, {}};
   const std::int64_t capacity = WellRecordCapacity(Elements(pixels.width, pixels.height) / 3);
   const auto length = static_cast<std::int64_t>(record.size());
@@ -404,8 +413,11 @@ WellRead ReadWell(const WellPixels& pixels, std::string_view password, const Wel
   const std::int64_t limit = WellRecordLimit(Elements(pixels.width, pixels.height) / 3);
   const std::int64_t n = Elements(pixels.width, pixels.height);
   if (limit < 1 || n > kMostElements) return {WellError::NotFound, {}};
-  // Reading holds about 2.5 MB a block, so it may use every thread there is.
-  const codec::ParallelOptions options = Parallel(settings, codec::kMaxParallelThreads);
+  // Reading holds about 2.5 MB a block, so it may use every thread there is;
+  // a surface read through ReadPixel is read on one.
+  const codec::ParallelOptions options =
+      Parallel(settings, pixels.rows != nullptr ? codec::kMaxParallelThreads : std::size_t{1});
+  if (pixels.rows == nullptr && pixels.surface == nullptr) return {WellError::NotFound, {}};
   Mark(settings, 0);
   try {
     Wiped<kWellKeyBytes> k0;
@@ -492,6 +504,13 @@ void ApplyWell(codec::PictureSurface& surface, std::span<const WellChange> chang
     }
     surface.WritePixel(x, y, codec::ColourFromWord(word));
   }
+}
+
+WellPixels ReadableOf(codec::PictureSurface& surface) {
+  const std::int64_t width = std::max<std::int64_t>(surface.Width(), 0);
+  const std::int64_t height = std::max<std::int64_t>(surface.Height(), 0);
+  const codec::RawPixels raw = surface.Raw();
+  return {raw.rows, raw.stride, width, height, &surface};
 }
 
 WellPixels PixelsOf(codec::PictureSurface& surface, std::vector<codec::PixelWord>& copy) {

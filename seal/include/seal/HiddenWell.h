@@ -113,11 +113,15 @@ enum class WellError {
 };
 
 // Read-only pixel words of a picture: row y starts at rows + y * stride.
+// ReadWell also takes a surface without pixel words (rows nullptr, surface
+// set): it then reads only the pixels it needs, through ReadPixel, on one
+// thread (the calling one, or the one worker it is run on).
 struct WellPixels {
   const codec::PixelWord* rows = nullptr;
   std::ptrdiff_t stride = 0;
   std::int64_t width = 0;
   std::int64_t height = 0;
+  const codec::PictureSurface* surface = nullptr;
 };
 
 // One changed channel value: element e gets value.
@@ -135,7 +139,8 @@ struct WellPlan {
 
 // Works out the changes that hide record (a payload record: kind byte and
 // its bytes) with password (its bytes exactly as given; any UTF-8) in the
-// picture (at most 2^32 elements; TooLong beyond). Reads pixels only; nothing is written. Memory: 4 bytes an element
+// picture (at most 2^32 elements; TooLong beyond), which must come with its
+// pixel words (PixelsOf; std::invalid_argument otherwise). Reads pixels only; nothing is written. Memory: 4 bytes an element
 // for the costs (12 bytes a pixel) plus about 8 MB a thread.
 WellPlan PlanWell(const WellPixels& pixels, std::string_view record, std::string_view password,
                   const WellSettings& settings = {});
@@ -147,7 +152,8 @@ struct WellRead {
 };
 
 // Finds the record that password hid in the picture. NotFound for a wrong
-// password, a picture without a well, and a damaged one alike.
+// password, a picture without a well, and a damaged one alike. A fault of
+// the surface's ReadPixel goes to the caller.
 WellRead ReadWell(const WellPixels& pixels, std::string_view password, const WellSettings& settings = {});
 
 // The text record of a message: 00 followed by its UTF-8 bytes.
@@ -157,8 +163,11 @@ std::string TextRecord(std::string_view utf8);
 // else WritePixel, each pixel read and written once).
 void ApplyWell(codec::PictureSurface& surface, std::span<const WellChange> changes);
 
-// The surface's pixels for PlanWell and ReadWell: its own words when it has
-// them, else a copy read once through ReadPixel into copy.
+// The surface's pixels for PlanWell: its own words when it has them, else a
+// copy read once through ReadPixel into copy.
 WellPixels PixelsOf(codec::PictureSurface& surface, std::vector<codec::PixelWord>& copy);
+// The surface for ReadWell: its own words when it has them, else the surface
+// itself, read pixel by pixel as needed.
+WellPixels ReadableOf(codec::PictureSurface& surface);
 
 }  // namespace quarrow::seal
