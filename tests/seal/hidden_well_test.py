@@ -1,0 +1,188 @@
+"""The hidden well read and written by hidden_well.py, a second program made
+from docs/hidden-well-format.md alone: the document's worked example byte
+for byte, and pictures exchanged with quarrow-cli in both directions.
+
+Run by CTest with QUARROW_CLI set to quarrow-cli's path; exits with 77
+(skipped) when a Python module it needs is missing.
+"""
+
+import os
+import pathlib
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+try:
+    import numpy as np
+    from PIL import Image
+    import hidden_well as hw
+except ImportError as missing:
+    print("skipped: Python module %s is missing (Debian: python3-nacl, python3-numpy, "
+          "python3-pil)" % missing.name)
+    sys.exit(77)
+
+DOC = pathlib.Path(__file__).resolve().parents[2] / "docs" / "hidden-well-format.md"
+
+
+def counting_bytes(start=0):
+    """A random source that gives start, start + 1, ... (the example's)."""
+    state = [start]
+
+    def draw(count):
+        out = bytes((state[0] + i) & 0xFF for i in range(count))
+        state[0] += count
+        return out
+    return draw
+
+
+def example_picture():
+    y, x = np.mgrid[0:48, 0:64]
+    return np.stack([(7 * x * x + 3 * y) % 256, (5 * x + 11 * y * y) % 256,
+                     (3 * x * y + 97) % 256], axis=-1).astype(np.uint8)
+
+
+def noisy_cover(w, h, seed):
+    """A smooth gradient with seeded noise, busy enough to hide in."""
+    y, x = np.mgrid[0:h, 0:w]
+    base = np.stack([2 * x + y, 3 * y + x // 2, 128 + x - y], axis=-1)
+    noise = np.random.default_rng(seed).integers(-12, 13, size=(h, w, 3))
+    return np.clip(base + noise, 0, 255).astype(np.uint8)
+
+
+def example_section():
+    text = DOC.read_text(encoding="utf-8")
+    return text[text.index("## Worked example"):]
+
+
+def hex_after(section, label):
+    """The hex bytes given after `label =` in the example, over its lines."""
+    match = re.search(r"^%s\s*=\s*((?:[0-9a-f]+[ \n]*)+)" % re.escape(label), section, re.M)
+    return bytes.fromhex("".join(re.findall(r"[0-9a-f]+", match.group(1))))
+
+
+EXAMPLE_PASSWORD = "Пароль 42".encode()
+EXAMPLE_RECORD = b"\x00" + "Привет 👋".encode()
+
+
+class WorkedExample(unittest.TestCase):
+    """Every figure of the document's example, from the document's own text."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.doc = example_section()
+        cls.cover = example_picture()
+        cls.keys = hw._Keys(64, 48, EXAMPLE_PASSWORD)
+        cls.stego = hw.write(cls.cover, EXAMPLE_PASSWORD, EXAMPLE_RECORD, counting_bytes())
+
+    def test_keys_places_and_columns(self):
+        import hashlib
+        s0 = hashlib.blake2b(hw.D + self.keys.size, digest_size=32).digest()[:16]
+        self.assertEqual(s0, hex_after(self.doc, "S0"))
+        k0 = hw.argon2id(EXAMPLE_PASSWORD, s0)
+        self.assertEqual(k0, hex_after(self.doc, "K0"))
+        places = re.search(r"π\(0\) … π\(7\): ([\d\s]+)\.", self.doc).group(1).split()
+        self.assertEqual(list(hw.sequence(9216, self.keys.round_keys, 8)), [int(p) for p in places])
+        cols = re.search(r"column\(0\) … column\(7\): ([0-9a-f\s]+)", self.doc).group(1).split()
+        self.assertEqual(list(hw.columns(self.keys.seed, 8)), [int(c, 16) for c in cols])
+
+    def test_second_key_and_sealed_bytes(self):
+        k1 = hw.argon2id(EXAMPLE_PASSWORD, bytes(range(16)))
+        self.assertEqual(k1, hex_after(self.doc, "K1"))
+        self.assertEqual(struct.pack("<I", hw._length_mask(k1)), hex_after(self.doc, "mask"))
+        seg_a = hex_after(self.doc, "segment A")
+        self.assertEqual(seg_a, bytes(range(16)) + struct.pack("<I", 18 ^ hw._length_mask(k1)))
+        import nacl.bindings
+        c = nacl.bindings.crypto_aead_xchacha20poly1305_ietf_encrypt(
+            EXAMPLE_RECORD, hw.D + self.keys.size + seg_a, bytes(24), k1[32:])
+        self.assertEqual(c, hex_after(self.doc, "C (34 bytes)"))
+
+    def test_writer_makes_the_documents_changes(self):
+        listing = re.search(r"The 101 changes.*?```\n(.*?)```", self.doc, re.S).group(1)
+        expected = [tuple(map(int, c.split(":"))) for c in listing.split()]
+        order = {int(e): j for j, e in enumerate(hw.sequence(9216, self.keys.round_keys, 9216))}
+        flat, cover = self.stego.reshape(-1), self.cover.reshape(-1)
+        changed = sorted(np.nonzero(flat != cover)[0], key=order.get)
+        self.assertEqual([(int(e), int(flat[e])) for e in changed], expected)
+        self.assertTrue(all(abs(int(flat[e]) - int(cover[e])) == 1 for e in changed))
+
+    def test_reader_gets_the_record_back(self):
+        self.assertEqual(hw.read(self.stego, EXAMPLE_PASSWORD), EXAMPLE_RECORD)
+
+    def test_reader_finds_nothing_with_a_wrong_password_or_in_the_cover(self):
+        self.assertIsNone(hw.read(self.stego, "Пароль 43".encode()))
+        self.assertIsNone(hw.read(self.cover, EXAMPLE_PASSWORD))
+
+
+@unittest.skipUnless(os.environ.get("QUARROW_CLI"), "QUARROW_CLI is not set")
+class WithQuarrowCli(unittest.TestCase):
+    """Pictures exchanged with quarrow-cli, in both directions."""
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.path = pathlib.Path(self.dir.name)
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def file(self, name, data):
+        (self.path / name).write_bytes(data)
+        return str(self.path / name)
+
+    def cli(self, *args):
+        return subprocess.run([os.environ["QUARROW_CLI"], *args], capture_output=True, timeout=120)
+
+    def cli_hide(self, cover, message, password):
+        Image.fromarray(cover, "RGB").save(self.path / "cover.png")
+        out = str(self.path / "out.png")
+        done = self.cli("hide", "--seal", str(self.path / "cover.png"), out, "--quiet",
+                        "--message-file", self.file("message", message),
+                        "--password-file", self.file("password", password))
+        self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
+        return np.asarray(Image.open(out).convert("RGB"))
+
+    def cli_unhide(self, picture, password):
+        Image.fromarray(picture, "RGB").save(self.path / "picture.png")
+        return self.cli("unhide", str(self.path / "picture.png"), "--quiet",
+                        "--password-file", self.file("password", password))
+
+    MESSAGES = [
+        ("ascii", "Meet me at the old mill at nine.".encode()),
+        ("cyrillic with CR LF", "Привет,\r\nмир!\r\nДо встречи.".encode()),
+        ("emoji", "👋🌍 ok 🎉".encode()),
+    ]
+
+    def test_reader_opens_what_quarrow_cli_hid(self):
+        password = "секретный пароль".encode()
+        for seed, (name, message) in enumerate(self.MESSAGES):
+            with self.subTest(name):
+                cover = noisy_cover(96, 64, seed)
+                picture = self.cli_hide(cover, message, password)
+                self.assertEqual(hw.read(picture, password), b"\x00" + message)
+                self.assertIsNone(hw.read(picture, "секретный парол".encode()))
+
+    def test_reader_opens_a_well_of_two_blocks(self):
+        # More than 2^18 elements in segment B: it is cut into two blocks.
+        message = ("Строка %d.\r\n" * 160 % tuple(range(160))).encode()
+        cover = noisy_cover(320, 300, 7)
+        picture = self.cli_hide(cover, message, b"two blocks")
+        self.assertEqual(hw.read(picture, b"two blocks"), b"\x00" + message)
+
+    def test_quarrow_cli_opens_what_the_writer_hid(self):
+        password = "Пароль для теста".encode()
+        for seed, (name, message) in enumerate(self.MESSAGES):
+            with self.subTest(name):
+                cover = noisy_cover(96, 64, 10 + seed)
+                picture = hw.write(cover, password, b"\x00" + message, os.urandom)
+                done = self.cli_unhide(picture, password)
+                self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
+                self.assertEqual(done.stdout, message)
+                wrong = self.cli_unhide(picture, "Пароль для теста!".encode())
+                self.assertEqual(wrong.returncode, 1)
+                self.assertEqual(wrong.stdout, b"")
+
+
+if __name__ == "__main__":
+    unittest.main()
