@@ -163,12 +163,50 @@ class WithQuarrowCli(unittest.TestCase):
                 self.assertEqual(hw.read(picture, password), b"\x00" + message)
                 self.assertIsNone(hw.read(picture, "секретный парол".encode()))
 
+    def test_quarrow_cli_changes_each_value_by_one_step(self):
+        # The cover has values of 0 and 255, which may only move inwards.
+        cover = noisy_cover(96, 64, 5)
+        self.assertTrue((cover == 0).any() and (cover == 255).any())
+        picture = self.cli_hide(cover, b"one step at a time", b"steps")
+        step = picture.astype(int) - cover.astype(int)
+        self.assertTrue(np.isin(step, (-1, 0, 1)).all())
+        self.assertFalse(((cover == 0) & (step < 0)).any() | ((cover == 255) & (step > 0)).any())
+        self.assertEqual(hw.read(picture, b"steps"), b"\x00one step at a time")
+
+    def test_capacity_is_the_documents_figure_less_the_kind_byte(self):
+        Image.fromarray(noisy_cover(96, 64, 0), "RGB").save(self.path / "cover.png")
+        done = self.cli("capacity", str(self.path / "cover.png"), "--seal")
+        self.assertEqual(done.stdout.decode().strip(), str(hw.capacity(3 * 96 * 64) - 1))
+
+    def test_quarrow_cli_shows_only_a_text_record_of_well_formed_utf8(self):
+        cases = [  # record, what unhide writes (None: no message)
+            (b"\x00", b""),                   # the shortest record, an empty text
+            (b"\x00a\nb", b"a\nb"),            # a lone LF is given back as it is
+            (b"\x01abc", None),               # a reserved kind
+            (b"\x00ab\xff", None),            # not UTF-8
+            (b"\x00\xed\xa0\x80", None),        # an encoded surrogate
+            (b"\x00\xc0\xaf", None),           # an overlong form
+        ]
+        cover = noisy_cover(96, 64, 20)
+        for record, shown in cases:
+            with self.subTest(record=record):
+                done = self.cli_unhide(hw.write(cover, b"kinds", record, os.urandom), b"kinds")
+                if shown is None:
+                    self.assertEqual((done.returncode, done.stdout), (1, b""))
+                else:
+                    self.assertEqual((done.returncode, done.stdout), (0, shown))
+
+    # More than 2^18 elements in segment B: it is cut into two blocks.
+    LONG = ("Строка %d.\r\n" * 160 % tuple(range(160))).encode()
+
     def test_reader_opens_a_well_of_two_blocks(self):
-        # More than 2^18 elements in segment B: it is cut into two blocks.
-        message = ("Строка %d.\r\n" * 160 % tuple(range(160))).encode()
-        cover = noisy_cover(320, 300, 7)
-        picture = self.cli_hide(cover, message, b"two blocks")
-        self.assertEqual(hw.read(picture, b"two blocks"), b"\x00" + message)
+        picture = self.cli_hide(noisy_cover(320, 300, 7), self.LONG, b"two blocks")
+        self.assertEqual(hw.read(picture, b"two blocks"), b"\x00" + self.LONG)
+
+    def test_quarrow_cli_opens_a_well_of_two_blocks(self):
+        picture = hw.write(noisy_cover(320, 300, 8), b"two blocks", b"\x00" + self.LONG, os.urandom)
+        done = self.cli_unhide(picture, b"two blocks")
+        self.assertEqual((done.returncode, done.stdout), (0, self.LONG))
 
     def test_quarrow_cli_opens_what_the_writer_hid(self):
         password = "Пароль для теста".encode()
