@@ -131,15 +131,16 @@ class WithQuarrowCli(unittest.TestCase):
         (self.path / name).write_bytes(data)
         return str(self.path / name)
 
-    def cli(self, *args):
-        return subprocess.run([os.environ["QUARROW_CLI"], *args], capture_output=True, timeout=120)
+    def cli(self, *args, env=None):
+        return subprocess.run([os.environ["QUARROW_CLI"], *args], capture_output=True,
+                              timeout=120, env=env)
 
-    def cli_hide(self, cover, message, password):
+    def cli_hide(self, cover, message, password, env=None):
         Image.fromarray(cover, "RGB").save(self.path / "cover.png")
         out = str(self.path / "out.png")
         done = self.cli("hide", "--seal", str(self.path / "cover.png"), out, "--quiet",
                         "--message-file", self.file("message", message),
-                        "--password-file", self.file("password", password))
+                        "--password-file", self.file("password", password), env=env)
         self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
         return np.asarray(Image.open(out).convert("RGB"))
 
@@ -195,6 +196,36 @@ class WithQuarrowCli(unittest.TestCase):
                     self.assertEqual((done.returncode, done.stdout), (1, b""))
                 else:
                     self.assertEqual((done.returncode, done.stdout), (0, shown))
+
+    @unittest.skipUnless(os.environ.get("QUARROW_TEST_RANDOM"), "QUARROW_TEST_RANDOM is not set")
+    def test_same_random_bytes_make_the_same_picture(self):
+        rng = np.random.default_rng(30)
+        salt_and_pepper = rng.integers(0, 256, size=(64, 96, 3)).astype(np.uint8)
+        spots = rng.random(salt_and_pepper.shape)
+        salt_and_pepper[spots < 0.25], salt_and_pepper[spots > 0.75] = 0, 255
+        cases = [
+            ("smooth with noise", noisy_cover(96, 64, 31), "Привет,\r\nмир!".encode()),
+            # Changes at 0 and 255, which have no choice of sign, take their sign bit too.
+            ("salt and pepper", salt_and_pepper, b"values of 0 and 255"),
+            ("two blocks", noisy_cover(320, 300, 32), self.LONG),
+        ]
+        for name, cover, message in cases:
+            with self.subTest(name):
+                log = self.path / "random.log"
+                log.unlink(missing_ok=True)
+                env = dict(os.environ, LD_PRELOAD=os.environ["QUARROW_TEST_RANDOM"],
+                           QUARROW_TEST_RANDOM_LOG=str(log), ASAN_OPTIONS=os.environ.get(
+                               "ASAN_OPTIONS", "") + ":verify_asan_link_order=0")
+                picture = self.cli_hide(cover, message, b"same bytes", env=env)
+                draws = [bytes.fromhex(line) for line in log.read_text().split()] if log.exists() else []
+                self.assertGreaterEqual(len(draws), 2, "quarrow-cli drew no bytes through randombytes_buf")
+                # S1 and the sign bytes are the last two draws.
+                s1, signs = draws[-2], draws[-1]
+                self.assertEqual(len(s1), 16)
+                replay = iter([s1, signs])
+                mine = hw.write(cover, b"same bytes", b"\x00" + message, lambda count: next(replay))
+                self.assertEqual(len(signs), -(-int((mine != cover).sum()) // 8))
+                self.assertTrue(np.array_equal(picture, mine), "the two writers made different pictures")
 
     # More than 2^18 elements in segment B: it is cut into two blocks.
     LONG = ("Строка %d.\r\n" * 160 % tuple(range(160))).encode()
