@@ -123,7 +123,9 @@ def syndrome(y, m, seed):
 
 def embed(y, rho, msg, seed):
     """Stego bits of least total cost rho over changed positions whose
-    syndrome is msg: the Viterbi algorithm over the 128 trellis states."""
+    syndrome is msg: the Viterbi algorithm over the 128 trellis states.
+    Equal costs are settled as quarrow-cli settles them (any choice reads
+    back the same): a stego bit of 0 before 1, the lowest final state."""
     n_, m = len(y), len(msg)
     col = columns(seed, -(-n_ // m))
     s = block_starts(n_, m)
@@ -216,7 +218,9 @@ def capacity(n):
 
 
 def hill_costs(picture):
-    """Cost of changing each element, flattened like the picture's values."""
+    """Cost of changing each element, flattened like the picture's values.
+    Mirroring repeats the edge value (d c b a | a b c d), again and again
+    where a window is wider than the picture."""
     def mean(a, size):
         p = np.pad(a, size // 2, mode="symmetric")
         hh, ww = a.shape
@@ -256,6 +260,7 @@ def write(picture, password, record, random_bytes, costs=hill_costs):
         part = slice(SEG_A + p[i], SEG_A + p[i + 1])
         stego.append(embed(y[part], rho[part], msg[q[i]:q[i + 1]], keys.seed))
     changed = pi[np.concatenate(stego) != y]
+    # Every change takes its sign bit, also at 0 and 255 where it is unused.
     signs = bits_of(random_bytes(-(-len(changed) // 8)))
     out = flat.copy()
     for k, e in enumerate(changed):

@@ -205,6 +205,9 @@ class WithQuarrowCli(unittest.TestCase):
         salt_and_pepper[spots < 0.25], salt_and_pepper[spots > 0.75] = 0, 255
         cases = [
             ("smooth with noise", noisy_cover(96, 64, 31), "Привет,\r\nмир!".encode()),
+            # Every cost the same: ties everywhere, broken towards a stego bit
+            # of 0 and the lowest final state.
+            ("flat", np.full((64, 96, 3), 128, np.uint8), b"a flat grey"),
             # Changes at 0 and 255, which have no choice of sign, take their sign bit too.
             ("salt and pepper", salt_and_pepper, b"values of 0 and 255"),
             ("two blocks", noisy_cover(320, 300, 32), self.LONG),
