@@ -237,10 +237,10 @@ def hill_costs(picture):
     return out.reshape(-1)
 
 
-def write(picture, password, record, random_bytes, costs=hill_costs):
+def write(picture, password, record, random_bytes, costs=hill_costs, cap=capacity):
     h, w, _ = picture.shape
     n = 3 * w * h
-    if len(record) < 1 or len(record) > capacity(n):
+    if len(record) < 1 or len(record) > cap(n):
         raise ValueError("record does not fit")
     keys = _Keys(w, h, password)
     s1 = random_bytes(16)

@@ -230,6 +230,17 @@ class WithQuarrowCli(unittest.TestCase):
                 self.assertEqual(len(signs), -(-int((mine != cover).sum()) // 8))
                 self.assertTrue(np.array_equal(picture, mine), "the two writers made different pictures")
 
+    def test_both_readers_take_a_well_above_the_cap_up_to_half_a_bit_an_element(self):
+        # 96 x 64: the reader's bound is 16 x (L + 16) <= 13312, L <= 816.
+        cover = noisy_cover(96, 64, 40)
+        for length, opens in [(816, True), (817, False)]:
+            with self.subTest(length=length):
+                record = b"\x00" + b"x" * (length - 1)
+                picture = hw.write(cover, b"cap", record, os.urandom, cap=lambda n: length)
+                self.assertEqual(hw.read(picture, b"cap"), record if opens else None)
+                done = self.cli_unhide(picture, b"cap")
+                self.assertEqual((done.returncode, done.stdout), (0, record[1:]) if opens else (1, b""))
+
     # More than 2^18 elements in segment B: it is cut into two blocks.
     LONG = ("Строка %d.\r\n" * 160 % tuple(range(160))).encode()
 
