@@ -6,6 +6,7 @@ Run by CTest with QUARROW_CLI set to quarrow-cli's path; exits with 77
 (skipped) when a Python module it needs is missing.
 """
 
+import hashlib
 import os
 import pathlib
 import re
@@ -16,6 +17,7 @@ import tempfile
 import unittest
 
 try:
+    import nacl.bindings
     import numpy as np
     from PIL import Image
     import hidden_well as hw
@@ -78,7 +80,6 @@ class WorkedExample(unittest.TestCase):
         cls.stego = hw.write(cls.cover, EXAMPLE_PASSWORD, EXAMPLE_RECORD, counting_bytes())
 
     def test_keys_places_and_columns(self):
-        import hashlib
         s0 = hashlib.blake2b(hw.D + self.keys.size, digest_size=32).digest()[:16]
         self.assertEqual(s0, hex_after(self.doc, "S0"))
         k0 = hw.argon2id(EXAMPLE_PASSWORD, s0)
@@ -94,7 +95,6 @@ class WorkedExample(unittest.TestCase):
         self.assertEqual(struct.pack("<I", hw._length_mask(k1)), hex_after(self.doc, "mask"))
         seg_a = hex_after(self.doc, "segment A")
         self.assertEqual(seg_a, bytes(range(16)) + struct.pack("<I", 18 ^ hw._length_mask(k1)))
-        import nacl.bindings
         c = nacl.bindings.crypto_aead_xchacha20poly1305_ietf_encrypt(
             EXAMPLE_RECORD, hw.D + self.keys.size + seg_a, bytes(24), k1[32:])
         self.assertEqual(c, hex_after(self.doc, "C (34 bytes)"))
