@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -168,6 +169,70 @@ TEST(Form1Seal, SealedMessageHiddenSavedLoadedAndOpened) {
   EXPECT_EQ(record->boxes[4].icon, operations::BoxIcon::Information);
   EXPECT_TRUE(RawMessage(t.form()).isEmpty());
 }
+
+// The whole sealed cycle by keyboard alone, into BMP and PNG: a password and
+// a message outside the code page, line breaks and an emoji come back exact.
+class Form1SealByKeyboard : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Form1SealByKeyboard, HidesSavesLoadsAndOpensExactly) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const auto path = [&dir](const QString& name) { return QDir(dir.path()).filePath(name); };
+  const QString saved = path(QString::fromLatin1(GetParam()));
+  const bool png = saved.endsWith(QStringLiteral(".png"));
+  ASSERT_TRUE(NoiseImage(180, 140, 11).save(path(QStringLiteral("cover.png")), "PNG"));
+  auto record = std::make_shared<ScriptedDialogs::Record>();
+  FormUnderTest t(record);
+  t.form().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&t.form()));
+  const auto key = [&t](Qt::Key k, Qt::KeyboardModifiers modifiers) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr ? focus : &t.form(), k, modifiers);
+  };
+  const auto boxes = [&record](std::size_t n) {
+    return QTest::qWaitFor([&] { return record->boxes.size() >= n; });
+  };
+  const QString password = QStringLiteral("пароль ключ");
+  const QString typed = QStringLiteral("Строка один\nline two 🎉\n\nend");
+
+  record->open_answers = {path(QStringLiteral("cover.png"))};
+  key(Qt::Key_O, Qt::ControlModifier);
+  ASSERT_EQ(record->opened.size(), 1u);
+  t.Find<QWidget>("txtPassword")->setFocus();
+  TypeCharacters(t.Find<QWidget>("txtPassword"), password);
+  // Tab to the seal box and Space, as its Alt key animates its click.
+  key(Qt::Key_Tab, Qt::NoModifier);
+  key(Qt::Key_Space, Qt::NoModifier);
+  ASSERT_TRUE(t.Find<QCheckBox>("chkSeal")->isChecked());
+  t.Find<QWidget>("txtMessage")->setFocus();
+  TypeCharacters(t.Find<QWidget>("txtMessage"), typed);
+  key(Qt::Key_H, Qt::ControlModifier);
+  ASSERT_TRUE(boxes(1));
+  ASSERT_EQ(record->boxes[0].prompt, Text(Notice::Hidden));
+  record->save_answers = {window::SaveChoice(saved, png ? pictures::SaveType::Png : pictures::SaveType::Bmp)};
+  key(Qt::Key_S, Qt::ControlModifier);
+  ASSERT_TRUE(boxes(2));
+  ASSERT_EQ(record->boxes[1].prompt, QString::fromStdString(pictures::SavedText(saved)));
+
+  key(Qt::Key_L, Qt::ControlModifier);
+  ASSERT_TRUE(RawMessage(t.form()).isEmpty());
+  record->open_answers = {saved};
+  key(Qt::Key_O, Qt::ControlModifier);
+  t.Find<QWidget>("txtPassword")->setFocus();
+  TypeCharacters(t.Find<QWidget>("txtPassword"), password);
+  key(Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_TRUE(boxes(3));
+  EXPECT_EQ(record->boxes[2].prompt, Text(Notice::Retrieved));
+  QString expected = typed;
+  expected.replace(u'\n', QChar(0x2029));
+  EXPECT_EQ(RawMessage(t.form()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, Form1SealByKeyboard, ::testing::Values("sealed.bmp", "sealed.png"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(QString::fromLatin1(info.param).endsWith(QStringLiteral(".png")) ? "Png"
+                                                                                                                 : "Bmp");
+                         });
 
 }  // namespace
 }  // namespace quarrow::testing
