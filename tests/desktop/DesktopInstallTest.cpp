@@ -146,12 +146,16 @@ QMap<QString, QSet<QString>> UsageOptions(const QString& help) {
   QString command;
   bool in_usage = false;
   for (const QString& line : help.split(u'\n')) {
-    if (line.startsWith(QStringLiteral("Usage:"))) {
+    // The text's usage blocks: the commands, then the same commands with files.
+    if (line.startsWith(QStringLiteral("Usage:")) || line.startsWith(QStringLiteral("Files:"))) {
       in_usage = true;
       continue;
     }
     if (!in_usage) continue;
-    if (line.trimmed().isEmpty()) break;
+    if (line.trimmed().isEmpty()) {
+      in_usage = false;
+      continue;
+    }
     const QString trimmed = line.trimmed();
     if (trimmed.startsWith(QStringLiteral("quarrow-cli "))) {
       const QString first = trimmed.section(u' ', 1, 1);

@@ -123,30 +123,37 @@ def syndrome(y, m, seed):
 
 def embed(y, rho, msg, seed):
     """Stego bits of least total cost rho over changed positions whose
-    syndrome is msg: the Viterbi algorithm over the 128 trellis states.
-    Equal costs are settled as quarrow-cli settles them (any choice reads
-    back the same): a stego bit of 0 before 1, the lowest final state."""
+    syndrome is msg: the Viterbi algorithm over the 128 trellis states, in
+    single precision as the document's steps have it (ties keep a stego bit
+    of 0, the state costs are renormalised, the lowest end state wins)."""
+    f32 = np.float32
     n_, m = len(y), len(msg)
     col = columns(seed, -(-n_ // m))
     s = block_starts(n_, m)
     states = np.arange(128)
-    cost = np.full(128, np.inf)
-    cost[0] = 0.0
+    cost = np.full(128, np.inf, dtype=f32)
+    cost[0] = 0
     took_one = np.zeros((n_, 128), dtype=bool)
+    since = 0
     for i in range(m):
         for k in range(s[i + 1] - s[i]):
             j = s[i] + k
-            zero = cost + (rho[j] if y[j] else 0.0)
-            one = cost[states ^ col[k]] + (0.0 if y[j] else rho[j])
+            c = min(f32(rho[j]), f32(1e10))
+            zero = cost + (c if y[j] else f32(0))
+            one = cost[states ^ col[k]] + (f32(0) if y[j] else c)
             took_one[j] = one < zero
             cost = np.where(took_one[j], one, zero)
-        nxt = np.full(128, np.inf)
+        nxt = np.full(128, np.inf, dtype=f32)
         nxt[:64] = cost[msg[i] + 2 * np.arange(64)]
+        since += s[i + 1] - s[i]
+        if since >= 16:
+            since = 0
+            nxt[:64] = nxt[:64] - nxt[:64].min()
         cost = nxt
     state = int(np.argmin(cost))
     out = np.zeros(n_, dtype=np.uint8)
     for i in reversed(range(m)):
-        state = 2 * state + msg[i]
+        state = (2 * state + msg[i]) & 127
         for k in reversed(range(s[i + 1] - s[i])):
             j = s[i] + k
             if took_one[j][state]:
@@ -217,23 +224,33 @@ def capacity(n):
     return max(0, (n - SEG_A) * CAP_PER_MILLE // 8000 - 16)
 
 
-def hill_costs(picture):
-    """Cost of changing each element, flattened like the picture's values.
-    Mirroring repeats the edge value (d c b a | a b c d), again and again
-    where a window is wider than the picture."""
-    def mean(a, size):
-        p = np.pad(a, size // 2, mode="symmetric")
-        hh, ww = a.shape
-        return sum(p[dy:dy + hh, dx:dx + ww] for dy in range(size) for dx in range(size)) / size ** 2
+def mirror(i, size):
+    """Half-sample mirroring of indexes (d c b a | a b c d | d c b a)."""
+    r = np.mod(i, 2 * size)
+    return np.where(r < size, r, 2 * size - 1 - r)
 
-    kernel = np.array([[-1, 2, -1], [2, -4, 2], [-1, 2, -1]], dtype=np.float64)
-    out = np.empty(picture.shape, dtype=np.float64)
+
+def hill_costs(picture):
+    """Cost of changing each element, flattened like the picture's values:
+    the document's steps in single precision, each sum in its order."""
+    f32 = np.float32
+    hh, ww = picture.shape[:2]
+    xs, ys = np.arange(ww), np.arange(hh)
+    out = np.empty(picture.shape, dtype=f32)
     for c in range(3):
-        x = picture[:, :, c].astype(np.float64)
-        p = np.pad(x, 1, mode="symmetric")
-        hh, ww = x.shape
-        r = sum(kernel[dy, dx] * p[dy:dy + hh, dx:dx + ww] for dy in range(3) for dx in range(3))
-        out[:, :, c] = mean(1.0 / (mean(np.abs(r), 3) + 1e-4), 15)
+        x = picture[:, :, c].astype(np.int64)
+        d = x[:, mirror(xs - 1, ww)] - 2 * x + x[:, mirror(xs + 1, ww)]
+        r = -(d[mirror(ys - 1, hh)] - 2 * d + d[mirror(ys + 1, hh)])
+        a = np.abs(r)
+        box = sum(a[mirror(ys + dy, hh)][:, mirror(xs + dx, ww)] for dy in (-1, 0, 1) for dx in (-1, 0, 1))
+        c0 = f32(1) / (box.astype(f32) / f32(9) + f32(1e-4))
+        g = c0.copy()
+        for k in range(1, 8):
+            g = g + (c0[:, mirror(xs - k, ww)] + c0[:, mirror(xs + k, ww)])
+        v = g.copy()
+        for k in range(1, 8):
+            v = v + (g[mirror(ys - k, hh)] + g[mirror(ys + k, hh)])
+        out[:, :, c] = v / f32(225)
     return out.reshape(-1)
 
 
