@@ -203,7 +203,9 @@ static std::string FileHelpText() {
          "          \"quarrow-file\", and that is said. An entry already at that name is\n"
          "          never replaced, nor a link followed; --force replaces a regular file\n"
          "          (exit status 3 otherwise). A hidden text goes to standard output.\n"
-         "capacity --seal also tells how many bytes of a file fit, before compression.\n");
+         "capacity --seal gives the room of a sealed text; a file fits, before\n"
+         "          compression, when its size is at most that less 10 and less the\n"
+         "          bytes of its name.\n");
 }
 
 std::string HelpText() {

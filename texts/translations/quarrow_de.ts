@@ -633,7 +633,9 @@ unhide    writes a hidden file into DIR (default: the current folder) under
           &quot;quarrow-file&quot;, and that is said. An entry already at that name is
           never replaced, nor a link followed; --force replaces a regular file
           (exit status 3 otherwise). A hidden text goes to standard output.
-capacity --seal also tells how many bytes of a file fit, before compression.
+capacity --seal gives the room of a sealed text; a file fits, before
+          compression, when its size is at most that less 10 and less the
+          bytes of its name.
 </source>
         <translation>Dateien:
   quarrow-cli hide PICTURE OUTPUT --file PAYLOAD [--password-file FILE] [--quiet]
@@ -650,8 +652,9 @@ unhide    schreibt eine versteckte Datei unter ihrem gespeicherten Namen in
           gesagt. Ein Eintrag unter diesem Namen wird nie ersetzt und einem
           Link nie gefolgt; --force ersetzt eine gewöhnliche Datei (sonst
           Exit-Status 3). Ein versteckter Text geht auf die Standardausgabe.
-capacity --seal sagt auch, wie viele Bytes einer Datei passen, vor der
-          Kompression.
+capacity --seal nennt den Platz eines versiegelten Textes; eine Datei passt,
+          vor der Kompression, wenn sie höchstens so viele Bytes hat, weniger 10
+          und weniger die Bytes ihres Namens.
 </translation>
     </message>
     <message>

@@ -633,7 +633,9 @@ unhide    writes a hidden file into DIR (default: the current folder) under
           &quot;quarrow-file&quot;, and that is said. An entry already at that name is
           never replaced, nor a link followed; --force replaces a regular file
           (exit status 3 otherwise). A hidden text goes to standard output.
-capacity --seal also tells how many bytes of a file fit, before compression.
+capacity --seal gives the room of a sealed text; a file fits, before
+          compression, when its size is at most that less 10 and less the
+          bytes of its name.
 </source>
         <translation>Fichiers :
   quarrow-cli hide PICTURE OUTPUT --file PAYLOAD [--password-file FILE] [--quiet]
@@ -650,8 +652,9 @@ unhide    écrit un fichier caché dans DIR (par défaut : le dossier courant)
           présente sous ce nom n&apos;est jamais remplacée, ni un lien suivi ;
           --force remplace un fichier ordinaire (sinon code de sortie 3). Un
           texte caché va sur la sortie standard.
-capacity --seal dit aussi combien d&apos;octets d&apos;un fichier tiennent, avant
-          compression.
+capacity --seal donne la place d&apos;un texte scellé ; un fichier tient, avant
+          compression, si sa taille ne dépasse pas ce nombre moins 10 et moins
+          les octets de son nom.
 </translation>
     </message>
     <message>
