@@ -75,9 +75,6 @@ std::optional<KdfCost> HeaderCost(std::string_view bytes);
 inline constexpr std::size_t kSaltAt = 8 + 1 + 1 + 4 + 4;
 inline constexpr std::size_t kNonceAt = kSaltAt + kSaltSize;
 
-// Bytes of a seal of a message of utf8_bytes bytes.
-constexpr std::int64_t SealedSize(std::int64_t utf8_bytes) { return utf8_bytes + static_cast<std::int64_t>(kOverhead); }
-
 // Fills the span with random bytes.
 using RandomSource = std::function<void(std::span<std::uint8_t>)>;
 
