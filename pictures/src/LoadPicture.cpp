@@ -114,7 +114,7 @@ LoadedPicture DecodeWithQt(QByteArray bytes, const QByteArray& native_path, Deco
   std::unique_ptr<QImageReader> reader;
   if (const QByteArray signed_as = FormatBySignature(bytes); !signed_as.isEmpty()) {
     // Only that format's handler: finding one by content loads every image
-    // plugin there is, about 5 ms a run.
+    // plugin there is.
     reader = std::make_unique<QImageReader>(&buffer, signed_as);
     reader->setAutoDetectImageFormat(false);
     if (!reader->canRead()) {

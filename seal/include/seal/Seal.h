@@ -50,16 +50,15 @@ struct KdfCost {
   friend bool operator==(const KdfCost&, const KdfCost&) = default;
 };
 
-// What Seal uses: libsodium's interactive limits, 2 passes over 64 MiB
-// (0.07 to 0.13 s on the project's machines).
+// What Seal uses: libsodium's interactive limits, 2 passes over 64 MiB.
 inline constexpr KdfCost kDefaultCost{2, 64 * 1024};
 
 // The least a seal may ask for: Argon2id's own minimum (one pass, 8 KiB).
 inline constexpr KdfCost kLeastCost{1, 8};
 // The most Open spends on one seal, whatever its header asks: at most
 // 256 MiB, and at most 1 GiB of memory times passes (8 times the default's
-// work, under a second here). A seal asking for more is refused before any
-// memory is taken, so a crafted picture cannot hold the program for long.
+// work). A seal asking for more is refused before any memory is taken, so a
+// crafted picture cannot hold the program for long.
 inline constexpr std::uint32_t kMaxMemoryKib = 256 * 1024;
 inline constexpr std::uint64_t kMaxWorkKibPasses = std::uint64_t{1024} * 1024;
 
