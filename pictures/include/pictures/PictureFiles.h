@@ -91,6 +91,7 @@ struct LoadedPicture {
   LoadError error = LoadError::None;
   QSize size;    // the size the reader reported, when known
   LoadCause cause;  // when error != None
+  bool ok() const { return error == LoadError::None; }
 };
 
 // Screens the name (a regular, readable file) and reads the size before
@@ -120,6 +121,10 @@ bool BmpFileMatches(QIODevice& file, const QImage& image);
 // "Reason : " and the cause, when one is known; a picture too large names
 // its size instead.
 std::string LoadErrorText(const LoadedPicture& failed);
+// The load error of a picture that opened but whose file then failed to
+// read (or of any load that failed other than by its size): the same text as
+// a failed load with that cause.
+std::string LoadErrorText(const LoadCause& cause);
 std::string SavedText(const QString& path);
 // The name's bytes as they are, which need not be UTF-8: a terminal shows
 // them escaped.
