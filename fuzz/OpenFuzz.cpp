@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "SealCost.h"
+#include "SealRecords.h"
 #include "codec/CodePage.h"
 #include "codec/Frame.h"
 #include "seal/Seal.h"
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (!codec::IsUtf8(opened.message)) Fail("an opened message is not UTF-8");
-  if (seal::SealedSize(static_cast<std::int64_t>(opened.message.size())) != static_cast<std::int64_t>(size)) {
+  if (quarrow::testing::SealedSize(static_cast<std::int64_t>(opened.message.size())) != static_cast<std::int64_t>(size)) {
     Fail("an opened seal is not the size of its message");
   }
 

@@ -30,6 +30,7 @@
 #include "CheapDerivation.h"
 #include "FakeServices.h"
 #include "SealCost.h"
+#include "SealRecords.h"
 #include "codec/Carrier.h"
 #include "codec/Frame.h"
 #include "codec/CodePage.h"
@@ -154,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       in_well = std::string(in.Rest().substr(0, static_cast<std::size_t>(room)));
       if (room > 0) {
         const seal::WellPlan plan = seal::PlanWell(
-            {pixels.Raw().rows, pixels.Raw().stride, pixels.Width(), pixels.Height()}, seal::TextRecord(in_well),
+            {pixels.Raw().rows, pixels.Raw().stride, pixels.Width(), pixels.Height()}, quarrow::testing::TextRecord(in_well),
             password, FuzzWell());
         if (!plan.ok()) Fail("a text that fits was not hidden in a well");
         seal::ApplyWell(pixels, plan.changes);

@@ -21,10 +21,9 @@ namespace {
 // has been told as the run's unexpected failure; this says what it was, with
 // the system's reason when there is one (a file cut meanwhile has none).
 int ReportReadFailure(const pictures::BmpCarrier& carrier, Reporter& reporter) {
-  pictures::LoadedPicture failed;
-  failed.error = pictures::LoadError::Undecodable;
-  if (carrier.ReadFailure() > 0) failed.cause = {pictures::LoadCause::Kind::System, carrier.ReadFailure(), 0, {}};
-  reporter.Error(pictures::LoadErrorText(failed));
+  pictures::LoadCause cause;
+  if (carrier.ReadFailure() > 0) cause = {pictures::LoadCause::Kind::System, carrier.ReadFailure(), 0, {}};
+  reporter.Error(pictures::LoadErrorText(cause));
   return Code(ExitStatus::FileError);
 }
 

@@ -8,13 +8,14 @@
 #include <cstring>
 
 #include "cli/Text.h"
+#include "pictures/CauseLine.h"
 
 namespace quarrow::cli {
 
 namespace {
 
 std::string WithReason(std::string text, int cause) {
-  if (cause != 0) text += ".\r\n" + Fill(CliText("quarrow-cli", "Reason : %1."), std::strerror(cause));
+  if (cause != 0) text += ".\r\n" + pictures::CauseLine(std::strerror(cause));
   return text;
 }
 

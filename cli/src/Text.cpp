@@ -1,5 +1,6 @@
 #include "cli/Text.h"
 #include "codec/CodePage.h"
+#include "pictures/CauseLine.h"
 
 #include <QCoreApplication>
 
@@ -122,7 +123,7 @@ std::string ForTerminal(std::string_view text) {
 
 std::string MemoryErrorText() {
   return CliText("quarrow-cli", "not enough memory") + ".\r\n" +
-         Fill(CliText("quarrow-cli", "Reason : %1."), std::strerror(ENOMEM));
+         pictures::CauseLine(std::strerror(ENOMEM));
 }
 
 std::string CliText(const char* context, const char* source) {

@@ -20,8 +20,4 @@ int DecodeByteWithKey(int code, int key) {
   return d < 0 ? d + 256 : d;
 }
 
-int EncodeByte(int code, std::string_view password) { return EncodeByteWithKey(code, PasswordKey(password)); }
-
-int DecodeByte(int code, std::string_view password) { return DecodeByteWithKey(code, PasswordKey(password)); }
-
 }  // namespace quarrow::codec

@@ -1,12 +1,9 @@
 #pragma once
 // Transparent huge pages for the one large buffer of a load: the decoded
 // picture. In 4 KiB pages a 12-megapixel RGB32 picture costs 12,000 page
-// faults as it is first written; in 2 MiB pages a few dozen. Measured with
-// bench/cli's decoding-path rows (a 4000 x 3000 PNG through libspng, BMP
-// out), on a kernel that takes the advice (transparent huge pages on
-// "madvise"): unhide 123 ms with huge pages against 147-154 ms without,
-// hide 199 ms against 221-230 ms. Nothing restarts the process for it; the
-// BMP path never decodes, so it is not concerned.
+// faults as it is first written; in 2 MiB pages a few dozen (bench/cli's
+// decoding-path rows measure what that saves). Nothing restarts the process
+// for it; the BMP path never decodes, so it is not concerned.
 
 #include <QImage>
 

@@ -21,6 +21,7 @@
 #include "LoadScreens.h"
 #include "PngReader.h"
 #include "Rgb32.h"
+#include "pictures/CauseLine.h"
 #include "pictures/PictureFiles.h"
 
 namespace quarrow::pictures {
@@ -114,7 +115,7 @@ LoadedPicture DecodeWithQt(QByteArray bytes, const QByteArray& native_path, Deco
   std::unique_ptr<QImageReader> reader;
   if (const QByteArray signed_as = FormatBySignature(bytes); !signed_as.isEmpty()) {
     // Only that format's handler: finding one by content loads every image
-    // plugin there is, about 5 ms a run.
+    // plugin there is.
     reader = std::make_unique<QImageReader>(&buffer, signed_as);
     reader->setAutoDetectImageFormat(false);
     if (!reader->canRead()) {
@@ -287,20 +288,29 @@ LoadedPicture LoadPicture(const QByteArray& native_path) {
   }
 }
 
+namespace {
+
 // The texts in the user's language (translation context "PictureFiles").
+QString LoadErrorFirstLine() {
+  return QCoreApplication::translate("PictureFiles", "Sorry ! There was an error in loading the picture.") +
+         QStringLiteral("\r\n");
+}
+
+}  // namespace
+
 std::string LoadErrorText(const LoadedPicture& failed) {
-  QString text = QCoreApplication::translate("PictureFiles", "Sorry ! There was an error in loading the picture.") +
-                 QStringLiteral("\r\n");
-  if (failed.error == LoadError::TooLarge) {
-    text += QCoreApplication::translate("PictureFiles", "The picture is too large (%1 x %2 pixels).")
-                .arg(failed.size.width())
-                .arg(failed.size.height());
-    return text.toStdString();
-  }
-  text += QCoreApplication::translate("PictureFiles", "Check again that it is a valid picture file !");
-  const QString cause = CauseText(failed.cause);
-  if (!cause.isEmpty())
-    text += QStringLiteral("\r\n") + QCoreApplication::translate("PictureFiles", "Reason : %1.").arg(cause);
+  if (failed.error != LoadError::TooLarge) return LoadErrorText(failed.cause);
+  return (LoadErrorFirstLine() + QCoreApplication::translate("PictureFiles", "The picture is too large (%1 x %2 pixels).")
+                                     .arg(failed.size.width())
+                                     .arg(failed.size.height()))
+      .toStdString();
+}
+
+std::string LoadErrorText(const LoadCause& cause) {
+  QString text =
+      LoadErrorFirstLine() + QCoreApplication::translate("PictureFiles", "Check again that it is a valid picture file !");
+  const QString words = CauseText(cause);
+  if (!words.isEmpty()) text += QStringLiteral("\r\n") + CauseLine(words);
   return text.toStdString();
 }
 

@@ -210,7 +210,7 @@ std::optional<LoadCause> CheckPng(const QByteArray& bytes) {
   if (spng_set_png_buffer(ctx.get(), bytes.constData(), static_cast<std::size_t>(bytes.size())) != 0)
     return LoadCause{LoadCause::Kind::Decoder, 0, 0, "the PNG could not be decoded"};
   LoadedPicture checked = DecodePng(ctx.get(), nullptr, kBackground, false);
-  if (checked.error == LoadError::None) return std::nullopt;
+  if (checked.ok()) return std::nullopt;
   // Too large for the limit is, inside an icon, a picture no reader here
   // decodes whole.
   if (checked.error == LoadError::TooLarge) return LoadCause{LoadCause::Kind::Decoder, 0, 0, "the icon's PNG is too large"};

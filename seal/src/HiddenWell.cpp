@@ -291,10 +291,8 @@ std::int64_t WellRecordLimit(std::int64_t pixel_count) {
   return std::max<std::int64_t>(0, room / 16 - static_cast<std::int64_t>(kTagSize));
 }
 
-std::string TextRecord(std::string_view utf8) {
-  static_assert(kRecordText == static_cast<std::uint8_t>(PayloadKind::Text));
-  return EncodeText(utf8);
-}
+// The well's text record is the payload's text record.
+static_assert(kRecordText == static_cast<std::uint8_t>(PayloadKind::Text));
 
 WellPlan PlanWell(const WellPixels& pixels, std::string_view record, std::string_view password,
                   const WellSettings& settings) {

@@ -36,6 +36,7 @@
 #include "FakeServices.h"
 #include "LoadErrorTexts.h"
 #include "PictureFixtures.h"
+#include "ShiftedCodes.h"
 #include "cli/Text.h"
 #include "codec/Carrier.h"
 #include "codec/Frame.h"
@@ -580,7 +581,7 @@ TEST_F(CliProcess, VersionOneSealsStillOpen) {
   const std::string framed = codec::FrameMessage(made.bytes);
   for (std::size_t k = 0; k < framed.size(); ++k) {
     codec::EmbedCode(surface, static_cast<std::int64_t>(k),
-                     codec::EncodeByte(static_cast<unsigned char>(framed[k]), kPassword));
+                     testing::EncodeByte(static_cast<unsigned char>(framed[k]), kPassword));
   }
   const QString path = WritePicture("v1.bmp", picture);
   const Result opened = RunCli({"unhide", path, "--password-file", PasswordFile()});

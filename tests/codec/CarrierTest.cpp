@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FakeServices.h"
+#include "ShiftedCodes.h"
 #include "codec/Carrier.h"
 #include "codec/Frame.h"
 #include "codec/PasswordShift.h"
@@ -15,6 +16,7 @@ namespace {
 Colour Rgb(int r, int g, int b) { return r + 256 * g + 65536 * b; }
 
 using fakes::CountingSurface;
+using quarrow::testing::EncodeByte;
 
 void FillNoise(PictureSurface& s, unsigned seed) {
   std::mt19937 rng(seed);

@@ -3,10 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "ShiftedCodes.h"
 #include "codec/PasswordShift.h"
 
 namespace quarrow::codec {
 namespace {
+
+using quarrow::testing::DecodeByte;
+using quarrow::testing::EncodeByte;
 
 TEST(PasswordShiftTest, Keys) {
   const auto two = [](int a1, int a2) { return (((a1 ^ 2) + a2) ^ 2) % 256; };

@@ -422,7 +422,7 @@ TEST_F(SealedTest, ADamagedSignatureIsADamagedSeal) {
   two_bits[6] ^= 0x10;
   frames.push_back(two_bits);
   for (const std::string& f : frames) {
-    SCOPED_TRACE(testing::PrintToString(f));
+    SCOPED_TRACE(::testing::PrintToString(f));
     EXPECT_TRUE(operations::LooksLikeDamagedSeal(f));
     FakeServices s;
     operations::Operations o(s, CheapWell());
@@ -439,7 +439,7 @@ TEST_F(SealedTest, ADamagedSignatureIsADamagedSeal) {
   // a part; plain text.
   for (const std::string& f : {std::string("\nQRWSxxL"), std::string("\r\nQRWSEAL"), std::string("QRWSEAL"),
                                std::string("hello"), std::string()}) {
-    EXPECT_FALSE(operations::LooksLikeDamagedSeal(f)) << testing::PrintToString(f);
+    EXPECT_FALSE(operations::LooksLikeDamagedSeal(f)) << ::testing::PrintToString(f);
   }
 }
 
@@ -461,7 +461,7 @@ TEST_F(SealedTest, AnUnsealedMessageNeverReadsBackAsASeal) {
   };
   services.seal = false;
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.message));
+    SCOPED_TRACE(::testing::PrintToString(c.message));
     services.message = c.message;
     services.ClearRecords();
     ops.HideMessage();

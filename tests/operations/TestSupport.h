@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "FakeServices.h"
+#include "ShiftedCodes.h"
 #include "codec/Carrier.h"
 #include "codec/Frame.h"
 #include "codec/CodePage.h"
@@ -33,7 +34,7 @@ inline codec::MemorySurface Embedded(const codec::MemorySurface& before, std::st
                                      std::string_view password) {
   codec::MemorySurface s = before;
   for (std::size_t k = 0; k < codes.size(); ++k) {
-    codec::EmbedCode(s, static_cast<std::int64_t>(k), codec::EncodeByte(static_cast<unsigned char>(codes[k]), password));
+    codec::EmbedCode(s, static_cast<std::int64_t>(k), quarrow::testing::EncodeByte(static_cast<unsigned char>(codes[k]), password));
   }
   return s;
 }

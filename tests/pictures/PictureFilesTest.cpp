@@ -351,6 +351,8 @@ TEST_F(PictureFilesTest, BadInputsGiveTheirLoadErrorWithItsCause) {
 
 // --- saving --------------------------------------------------------------
 
+QString BmpSavePath(const QString& dialog_name) { return SavePath(dialog_name, SaveType::Bmp); }
+
 TEST(BmpSavePathTest, TrimsSpacesAndMakesTheNameEndInBmp) {
   struct Case {
     const char* dialog;

@@ -12,7 +12,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
@@ -20,6 +22,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -828,14 +831,15 @@ TEST_F(SaveTargetsTest, AFileSizeLimitGivesTheSaveErrorAndKeepsTheOldFile) {
 
 // A 1.44 MB FAT12 file system image, empty, as a formatting tool makes it.
 QByteArray FatImage() {
-  QByteArray image(2880 * 512, '\0');
+  QByteArray image(qsizetype{2880} * 512, '\0');
   auto* b = reinterpret_cast<unsigned char*>(image.data());
   const auto put16 = [b](int at, unsigned v) {
     b[at] = static_cast<unsigned char>(v & 0xFF);
     b[at + 1] = static_cast<unsigned char>(v >> 8);
   };
+  const auto put_text = [b](int at, std::string_view text) { std::copy(text.begin(), text.end(), b + at); };
   b[0] = 0xEB, b[1] = 0x3C, b[2] = 0x90;
-  std::memcpy(b + 3, "MSWIN4.1", 8);
+  put_text(3, "MSWIN4.1");
   put16(11, 512);  // bytes a sector
   b[13] = 1;       // sectors a cluster
   put16(14, 1);    // reserved sectors
@@ -847,9 +851,11 @@ QByteArray FatImage() {
   put16(24, 18);   // sectors a track
   put16(26, 2);    // heads
   b[38] = 0x29;    // extended boot signature
-  std::memcpy(b + 43, "NO NAME    FAT12   ", 19);
+  put_text(43, "NO NAME    FAT12   ");
   b[510] = 0x55, b[511] = 0xAA;
-  for (const int fat : {1, 10}) b[fat * 512] = 0xF0, b[fat * 512 + 1] = 0xFF, b[fat * 512 + 2] = 0xFF;
+  for (const std::ptrdiff_t fat : {std::ptrdiff_t{1}, std::ptrdiff_t{10}}) {
+    b[fat * 512] = 0xF0, b[fat * 512 + 1] = 0xFF, b[fat * 512 + 2] = 0xFF;
+  }
   return image;
 }
 

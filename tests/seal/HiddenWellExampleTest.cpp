@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "SealRecords.h"
 #include "codec/Surface.h"
 #include "seal/HiddenWell.h"
 
 namespace quarrow::seal {
 namespace {
+
+using quarrow::testing::TextRecord;
 
 constexpr std::int64_t kW = 64;
 constexpr std::int64_t kH = 48;

@@ -15,6 +15,7 @@
 
 #include "CheapDerivation.h"
 #include "FakeServices.h"
+#include "SealRecords.h"
 #include "codec/Surface.h"
 #include "seal/HiddenWell.h"
 #include "seal/WellPlaces.h"
@@ -23,6 +24,7 @@ namespace quarrow::seal {
 namespace {
 
 using codec::MemorySurface;
+using quarrow::testing::TextRecord;
 using codec::PixelWord;
 
 WellPixels View(const MemorySurface& s) {

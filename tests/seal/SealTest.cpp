@@ -10,11 +10,14 @@
 
 #include <sodium.h>
 
+#include "SealRecords.h"
 #include "codec/Frame.h"
 #include "seal/Seal.h"
 
 namespace quarrow::seal {
 namespace {
+
+using quarrow::testing::SealedSize;
 
 // The cheapest cost Argon2id allows: the tests that seal many times are
 // about the format, not the key derivation's strength.

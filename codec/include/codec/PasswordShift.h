@@ -18,8 +18,4 @@ int EncodeByteWithKey(int code, int key);
 // code: 0..255. Gives (code - key) mod 256, never negative.
 int DecodeByteWithKey(int code, int key);
 
-// As above, deriving the key from the password on each call.
-int EncodeByte(int code, std::string_view password);
-int DecodeByte(int code, std::string_view password);
-
 }  // namespace quarrow::codec

@@ -64,6 +64,9 @@ inline void StepProgressWith(ProgressBarState& progress, Pump& pump) {
   if (std::isfinite(rounded) && std::fmod(rounded, 100.0) == 0.0) pump();
 }
 
+// StepProgress is the same step with the services' own pump. The walks use
+// StepProgressWith; StepProgress stays here, though only tests call it,
+// because it is one of the operations the design names.
 inline void StepProgress(ProgressBarState& progress, WindowServices& services) {
   const auto pump = [&services] { services.PumpEvents(); };
   StepProgressWith(progress, pump);

@@ -63,7 +63,7 @@ inline constexpr std::size_t kBmpLayoutBytes = 14 + 124;
 std::optional<BmpLayout> InPlaceLayout(std::string_view header, std::int64_t file_size);
 
 // Bytes of one block of pixels held in memory.
-inline constexpr std::int64_t kBmpBlockBytes = 64 * 1024;
+inline constexpr std::int64_t kBmpBlockBytes = std::int64_t{64} * 1024;
 
 // The picture surface over a BMP file with an in-place layout.
 //

@@ -26,9 +26,9 @@ inline constexpr qint64 kMaxPicturePixels = qint64{1} << 28;
 // count its bits in an int (QImage's own limit).
 inline constexpr qint64 kMaxPictureWidth = (qint64{1} << 31) / 32 - 1;  // 67,108,863
 // Pictures of more rows than this are refused before decoding: the decoders
-// spend on each row about what four pixels cost, so 2^28 rows of one pixel
-// took five times an ordinary picture of as many pixels (a 1 x 2^28 PNG 13 s
-// against 3.4 s for 16384 x 16384). No picture in use is that tall.
+// spend on each row about what four pixels cost, so a picture of 2^28 rows
+// of one pixel costs several times an ordinary picture of as many pixels.
+// No picture in use is that tall.
 inline constexpr qint64 kMaxPictureHeight = qint64{1} << 24;  // 16,777,216
 // The decoders' own buffers beside the picture (one TIFF strip or tile, the
 // coefficients of a progressive JPEG) are held to this many bytes, the same
@@ -91,6 +91,7 @@ struct LoadedPicture {
   LoadError error = LoadError::None;
   QSize size;    // the size the reader reported, when known
   LoadCause cause;  // when error != None
+  bool ok() const { return error == LoadError::None; }
 };
 
 // Screens the name (a regular, readable file) and reads the size before
@@ -120,6 +121,10 @@ bool BmpFileMatches(QIODevice& file, const QImage& image);
 // "Reason : " and the cause, when one is known; a picture too large names
 // its size instead.
 std::string LoadErrorText(const LoadedPicture& failed);
+// The load error of a picture that opened but whose file then failed to
+// read (or of any load that failed other than by its size): the same text as
+// a failed load with that cause.
+std::string LoadErrorText(const LoadCause& cause);
 std::string SavedText(const QString& path);
 // The name's bytes as they are, which need not be UTF-8: a terminal shows
 // them escaped.

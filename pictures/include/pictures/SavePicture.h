@@ -54,7 +54,6 @@ SaveResult SavePicture(const QImage& image, const QString& path, SaveType type =
 // in any case. A blank name gives the empty string: nothing is to be written.
 // A name it gives comes back unchanged.
 QString SavePath(const QString& dialog_name, SaveType type);
-inline QString BmpSavePath(const QString& dialog_name) { return SavePath(dialog_name, SaveType::Bmp); }
 
 // The type a name is written as on the command line: PNG when its last four
 // bytes are ".png" in any case, BMP otherwise.

@@ -156,9 +156,6 @@ struct WellRead {
 // the surface's ReadPixel goes to the caller.
 WellRead ReadWell(const WellPixels& pixels, std::string_view password, const WellSettings& settings = {});
 
-// The text record of a message: 00 followed by its UTF-8 bytes.
-std::string TextRecord(std::string_view utf8);
-
 // Writes changes into a surface (through its pixel words when it has them,
 // else WritePixel, each pixel read and written once).
 void ApplyWell(codec::PictureSurface& surface, std::span<const WellChange> changes);

@@ -50,16 +50,15 @@ struct KdfCost {
   friend bool operator==(const KdfCost&, const KdfCost&) = default;
 };
 
-// What Seal uses: libsodium's interactive limits, 2 passes over 64 MiB
-// (0.07 to 0.13 s on the project's machines).
+// What Seal uses: libsodium's interactive limits, 2 passes over 64 MiB.
 inline constexpr KdfCost kDefaultCost{2, 64 * 1024};
 
 // The least a seal may ask for: Argon2id's own minimum (one pass, 8 KiB).
 inline constexpr KdfCost kLeastCost{1, 8};
 // The most Open spends on one seal, whatever its header asks: at most
 // 256 MiB, and at most 1 GiB of memory times passes (8 times the default's
-// work, under a second here). A seal asking for more is refused before any
-// memory is taken, so a crafted picture cannot hold the program for long.
+// work). A seal asking for more is refused before any memory is taken, so a
+// crafted picture cannot hold the program for long.
 inline constexpr std::uint32_t kMaxMemoryKib = 256 * 1024;
 inline constexpr std::uint64_t kMaxWorkKibPasses = std::uint64_t{1024} * 1024;
 
@@ -74,9 +73,6 @@ std::optional<KdfCost> HeaderCost(std::string_view bytes);
 // Where the salt and the nonce lie in a version 1 header.
 inline constexpr std::size_t kSaltAt = 8 + 1 + 1 + 4 + 4;
 inline constexpr std::size_t kNonceAt = kSaltAt + kSaltSize;
-
-// Bytes of a seal of a message of utf8_bytes bytes.
-constexpr std::int64_t SealedSize(std::int64_t utf8_bytes) { return utf8_bytes + static_cast<std::int64_t>(kOverhead); }
 
 // Fills the span with random bytes.
 using RandomSource = std::function<void(std::span<std::uint8_t>)>;
