@@ -36,11 +36,40 @@ void EmbedCode(PictureSurface& surface, std::int64_t k, int code);
 // The stored code 0..255 at position k; same bounds rule as EmbedCode.
 int ExtractCode(const PictureSurface& surface, std::int64_t k);
 
+// The run of pixel bytes a sequential walk is in, for surfaces without
+// pixel words.
+struct SurfaceRuns {
+  enum class Offered { Unknown, Yes, No };
+  Offered offered = Offered::Unknown;
+  unsigned char* at = nullptr;
+  std::int64_t left = 0;
+  std::ptrdiff_t step = 0;
+
+  // Asks the surface for the run at (x, y) when the current one is used up;
+  // false when the surface offers none (then never asked again).
+  bool Ready(PictureSurface& surface, std::int64_t x, std::int64_t y, bool for_writing) {
+    if (left > 0) return true;
+    if (offered == Offered::No) return false;
+    const PixelRun run = surface.Run(x, y, for_writing);
+    if (run.pixels <= 0 || run.data == nullptr) {
+      offered = Offered::No;
+      return false;
+    }
+    offered = Offered::Yes;
+    at = run.data;
+    left = run.pixels;
+    step = run.step;
+    return true;
+  }
+};
+
 // Sequential writer: Put writes positions 0, 1, 2, ... in turn, giving every
 // pixel exactly what EmbedCode would and touching no other pixel, in the
 // same order (all three pixels of a triple read before any is written).
-// Uses the surface's pixel words when it offers them, else ReadPixel and
-// WritePixel at coordinates that it steps along instead of dividing.
+// Uses the surface's pixel words when it offers them, else its runs of
+// pixel bytes (PictureSurface::Run) when it offers those, changing each
+// pixel of a triple in turn, else ReadPixel and WritePixel at coordinates
+// that it steps along instead of dividing.
 class CarrierWriter {
  public:
   explicit CarrierWriter(PictureSurface& surface);
@@ -74,6 +103,7 @@ class CarrierWriter {
     }
   }
   void PutSlow(std::uint8_t code);
+  void PutInRun(unsigned red, unsigned green, unsigned blue);
 
   PictureSurface& surface_;
   RawPixels raw_;
@@ -83,6 +113,7 @@ class CarrierWriter {
   PixelWord* row_ = nullptr;
   std::int64_t x_ = 0;
   std::int64_t y_ = 0;  // without pixel words
+  SurfaceRuns runs_;
 };
 
 // Sequential reader: Next gives the stored codes of positions 0, 1, 2, ...
@@ -122,6 +153,7 @@ class CarrierReader {
     return w;
   }
   std::uint8_t TakeSlow();
+  unsigned TakeFromRun();
 
   PictureSurface& surface_;
   RawPixels raw_;
@@ -131,6 +163,7 @@ class CarrierReader {
   const PixelWord* row_ = nullptr;
   std::int64_t x_ = 0;
   std::int64_t y_ = 0;  // without pixel words
+  SurfaceRuns runs_;
 };
 
 }  // namespace quarrow::codec
