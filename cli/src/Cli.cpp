@@ -22,6 +22,7 @@
 #include "codec/Frame.h"
 #include "operations/Operations.h"
 #include "pictures/PictureFiles.h"
+#include "pictures/PictureSize.h"
 #include "pictures/QImageSurface.h"
 #include "texts/Translations.h"
 
@@ -81,14 +82,13 @@ std::string ReadErrorText(const ReadResult& result, Reading what, const std::str
 namespace {
 
 // The refusal of a message that was not read to its end, because more than
-// any message that fits in room characters had been read (MessageByteLimit).
-// Its excess is not known exactly, only a lower bound: the characters of
-// what was read, and, when a regular file's size tells how many bytes
+// room characters had been read (ReadMessageFile). Its excess is not known
+// exactly, only a lower bound: the read_characters of what was read, and, when a regular file's size tells how many bytes
 // follow, at least one character for every four of them (the first three
 // may end a character already counted), less room.
-std::string MessageTooLongText(std::string_view read, std::uint64_t unread_bytes, std::int64_t room) {
+std::string MessageTooLongText(std::int64_t read_characters, std::uint64_t unread_bytes, std::int64_t room) {
   const std::uint64_t rest = unread_bytes > 3 ? (unread_bytes - 3) / 4 : 0;
-  const std::int64_t characters = ProgramCharacterCount(read) + static_cast<std::int64_t>(rest);
+  const std::int64_t characters = read_characters + static_cast<std::int64_t>(rest);
   // Bytes that are no UTF-8 at all may count for fewer characters; the
   // message is still too long to read, so never less than one.
   const std::int64_t excess = std::max<std::int64_t>(1, characters - room);
@@ -129,12 +129,11 @@ std::optional<std::string> TakeMessage(const Arguments& a, const InputPlan& plan
                                        std::int64_t room, ExitStatus& failure) {
   const std::string from = plan.message_from_standard_input ? std::string("-") : *a.message_file;
   std::string raw;
-  const std::size_t limit =
-      a.seal ? static_cast<std::size_t>(std::max<std::int64_t>(room, 0)) : MessageByteLimit(room);
-  const ReadResult read = ReadWholeFile(from, raw, limit);
+  const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(room, 0));
+  const ReadResult read = a.seal ? ReadWholeFile(from, raw, limit) : ReadMessageFile(from, raw, room);
   if (read.error == ReadError::TooLarge) {
     reporter.Error(a.seal ? SealedTooLongText(raw, read.unread_bytes, room)
-                          : MessageTooLongText(raw, read.unread_bytes, room));
+                          : MessageTooLongText(read.characters, read.unread_bytes, room));
     failure = ExitStatus::Refused;
     return std::nullopt;
   }
@@ -147,7 +146,7 @@ std::optional<std::string> TakeMessage(const Arguments& a, const InputPlan& plan
 }
 
 int RunOnCover(const Arguments& a, const InputPlan& plan, Reporter& reporter, codec::PictureSurface& surface,
-               const QByteArray& output_path, const CoverSteps& steps) {
+               const QByteArray& output_path, CoverSteps& steps) {
   const std::int64_t capacity = CapacityFor(a, surface.PixelCount());
   if (a.verb == Verb::Capacity) {
     return WriteAll(STDOUT_FILENO, std::to_string(capacity) + "\n") ? Code(ExitStatus::Success)
@@ -159,7 +158,8 @@ int RunOnCover(const Arguments& a, const InputPlan& plan, Reporter& reporter, co
     // Refused by size first: no more is read than a message that fits can
     // have (a sealed message: the capacity less its seal, in UTF-8 bytes).
     ExitStatus failure = ExitStatus::Success;
-    std::optional<std::string> taken = TakeMessage(a, plan, reporter, capacity, failure);
+    std::optional<std::string> taken =
+        steps.message ? std::move(steps.message) : TakeMessage(a, plan, reporter, capacity, failure);
     if (!taken) return Code(failure);
     message = std::move(*taken);
     if (steps.will_save_to) steps.will_save_to(output_path);
@@ -237,6 +237,27 @@ int Run(const std::vector<std::string>& words) {
   // An uncompressed BMP cover, saved as BMP, is worked on in its own bytes.
   if (const std::optional<int> status = RunBmpPath(a, plan, reporter, output_path)) return *status;
 
+  // The capacity, and a message too long for it, need only the size that
+  // the picture's header gives: answered before any pixel is decoded.
+  CoverSteps steps;
+  if (a.verb == Verb::Capacity || a.verb == Verb::Hide) {
+    const pictures::HeaderSize header = pictures::PictureSizeFromHeader(QByteArray::fromStdString(a.picture));
+    if (header.failed.error != pictures::LoadError::None) {
+      reporter.Error(pictures::LoadErrorText(header.failed));
+      return Code(ExitStatus::FileError);
+    }
+    if (header.size.isValid()) {
+      const std::int64_t capacity = CapacityFor(a, std::int64_t{header.size.width()} * header.size.height());
+      if (a.verb == Verb::Capacity) {
+        return WriteAll(STDOUT_FILENO, std::to_string(capacity) + "\n") ? Code(ExitStatus::Success)
+                                                                        : Code(ExitStatus::FileError);
+      }
+      ExitStatus failure = ExitStatus::Success;
+      steps.message = TakeMessage(a, plan, reporter, capacity, failure);
+      if (!steps.message) return Code(failure);
+    }
+  }
+
   pictures::LoadedPicture loaded = pictures::LoadPicture(QByteArray::fromStdString(a.picture));
   if (loaded.error != pictures::LoadError::None) {
     reporter.Error(pictures::LoadErrorText(loaded));
@@ -244,7 +265,6 @@ int Run(const std::vector<std::string>& words) {
   }
   QImage picture = std::move(loaded.image);
   pictures::QImageSurface surface(picture);
-  CoverSteps steps;
   steps.save = [&picture](const QByteArray& path) {
     return pictures::SavePicture(picture, path, pictures::SaveTypeForName(path));
   };

@@ -44,6 +44,9 @@ std::optional<std::string> TakeMessage(const Arguments& a, const InputPlan& plan
 
 // What one way of working on a cover does around the run both share.
 struct CoverSteps {
+  // hide: the message, when it was taken before the cover was worked on
+  // (refused by the size its header gives); else the run takes it.
+  std::optional<std::string> message;
   // hide, once the message is taken: where the picture will be saved.
   std::function<void(const QByteArray& output_path)> will_save_to;
   // After the operation: a failure of the cover itself in the middle of the
@@ -58,6 +61,6 @@ struct CoverSteps {
 // and the picture saved or the message written to standard output. The
 // exit code; every failure is reported.
 int RunOnCover(const Arguments& a, const InputPlan& plan, Reporter& reporter, codec::PictureSurface& surface,
-               const QByteArray& output_path, const CoverSteps& steps);
+               const QByteArray& output_path, CoverSteps& steps);
 
 }  // namespace quarrow::cli
