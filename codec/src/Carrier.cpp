@@ -100,31 +100,8 @@ void CarrierWriter::PutInRun(unsigned red, unsigned green, unsigned blue) {
 
 void CarrierWriter::PutSlow(std::uint8_t code) {
   if (remaining_ <= 0) throw std::out_of_range("pixel triple outside the surface");
-  // Three pixels left in a run lie in one row (see the reader).
   if (runs_.left >= 3) {
-    unsigned char* p = runs_.at;
-    const std::ptrdiff_t s = runs_.step;
-    const unsigned c = code;
-    const auto set = [](unsigned char& byte, unsigned bit) {
-      byte = static_cast<unsigned char>((byte & ~1u) | bit);
-    };
-    set(p[2], c >> 7 & 1u);
-    set(p[1], c >> 6 & 1u);
-    set(p[0], c >> 5 & 1u);
-    set(p[s + 2], c >> 4 & 1u);
-    set(p[s + 1], c >> 3 & 1u);
-    set(p[s], c >> 2 & 1u);
-    set(p[2 * s + 2], c >> 1 & 1u);
-    set(p[2 * s + 1], c & 1u);
-    set(p[2 * s], 0);
-    runs_.at += 3 * s;
-    runs_.left -= 3;
-    if ((x_ += 3) == width_) {
-      x_ = 0;
-      ++y_;
-    }
-    ++position_;
-    --remaining_;
+    PutInThisRun(code);
     return;
   }
   if (runs_.Ready(surface_, x_, y_, true)) {
@@ -179,21 +156,7 @@ unsigned CarrierReader::TakeFromRun() {
 }
 
 std::uint8_t CarrierReader::TakeSlow() {
-  // A run ends at its row's end at the latest, so three pixels left in it
-  // lie in the same row.
-  if (runs_.left >= 3) {
-    const unsigned char* p = runs_.at;
-    const std::ptrdiff_t s = runs_.step;
-    runs_.at += 3 * s;
-    runs_.left -= 3;
-    if ((x_ += 3) == width_) {
-      x_ = 0;
-      ++y_;
-    }
-    return static_cast<std::uint8_t>((p[2] & 1u) << 7 | (p[1] & 1u) << 6 | (p[0] & 1u) << 5 | (p[s + 2] & 1u) << 4 |
-                                     (p[s + 1] & 1u) << 3 | (p[s] & 1u) << 2 | (p[2 * s + 2] & 1u) << 1 |
-                                     (p[2 * s + 1] & 1u));
-  }
+  if (runs_.left >= 3) return TakeFromThisRun();
   if (runs_.Ready(surface_, x_, y_, false)) {
     const unsigned a = TakeFromRun();
     const unsigned b = TakeFromRun();

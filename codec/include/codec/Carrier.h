@@ -78,6 +78,8 @@ class CarrierWriter {
   void Put(std::uint8_t code) {
     if (raw_.rows != nullptr && remaining_ > 0) {
       PutRaw(code);
+    } else if (runs_.left >= 3 && remaining_ > 0) {
+      PutInThisRun(code);
     } else {
       PutSlow(code);
     }
@@ -101,6 +103,31 @@ class CarrierWriter {
       x_ = 0;
       row_ += raw_.stride;
     }
+  }
+  // Three pixels left in the run lie in one row: a run ends at its row's
+  // end at the latest.
+  void PutInThisRun(std::uint8_t code) {
+    unsigned char* p = runs_.at;
+    const std::ptrdiff_t s = runs_.step;
+    const unsigned c = code;
+    const auto set = [](unsigned char& byte, unsigned bit) { byte = static_cast<unsigned char>((byte & ~1u) | bit); };
+    set(p[2], c >> 7 & 1u);
+    set(p[1], c >> 6 & 1u);
+    set(p[0], c >> 5 & 1u);
+    set(p[s + 2], c >> 4 & 1u);
+    set(p[s + 1], c >> 3 & 1u);
+    set(p[s], c >> 2 & 1u);
+    set(p[2 * s + 2], c >> 1 & 1u);
+    set(p[2 * s + 1], c & 1u);
+    set(p[2 * s], 0);
+    runs_.at += 3 * s;
+    runs_.left -= 3;
+    if ((x_ += 3) == width_) {
+      x_ = 0;
+      ++y_;
+    }
+    ++position_;
+    --remaining_;
   }
   void PutSlow(std::uint8_t code);
   void PutInRun(unsigned red, unsigned green, unsigned blue);
@@ -134,6 +161,8 @@ class CarrierReader {
       code = static_cast<std::uint8_t>((a >> 16 & 1u) << 7 | (a >> 8 & 1u) << 6 | (a & 1u) << 5 |
                                        (b >> 16 & 1u) << 4 | (b >> 8 & 1u) << 3 | (b & 1u) << 2 |
                                        (c >> 16 & 1u) << 1 | (c >> 8 & 1u));
+    } else if (runs_.left >= 3) {
+      code = TakeFromThisRun();
     } else {
       code = TakeSlow();
     }
@@ -151,6 +180,20 @@ class CarrierReader {
       row_ += raw_.stride;
     }
     return w;
+  }
+  // As the writer's: three pixels left in the run lie in one row.
+  std::uint8_t TakeFromThisRun() {
+    const unsigned char* p = runs_.at;
+    const std::ptrdiff_t s = runs_.step;
+    runs_.at += 3 * s;
+    runs_.left -= 3;
+    if ((x_ += 3) == width_) {
+      x_ = 0;
+      ++y_;
+    }
+    return static_cast<std::uint8_t>((p[2] & 1u) << 7 | (p[1] & 1u) << 6 | (p[0] & 1u) << 5 | (p[s + 2] & 1u) << 4 |
+                                     (p[s + 1] & 1u) << 3 | (p[s] & 1u) << 2 | (p[2 * s + 2] & 1u) << 1 |
+                                     (p[2 * s + 1] & 1u));
   }
   std::uint8_t TakeSlow();
   unsigned TakeFromRun();
