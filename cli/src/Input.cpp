@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <cerrno>
 #include <cstdint>
@@ -109,7 +108,10 @@ class CharacterCount {
         for (std::size_t j = i; j < i + 8; ++j) Byte(p[j]);
         continue;
       }
-      count_ += 8 - std::popcount(w & ~(w << 1) & kTops);
+      // One in the low bit of each continuing byte, summed by a multiply
+      // (the build targets processors without a population count).
+      const std::uint64_t continuing = (w & ~(w << 1) & kTops) >> 7;
+      count_ += 8 - static_cast<std::int64_t>((continuing * kOnes) >> 56);
       previous_ = static_cast<char>(p[i + 7]);
     }
     for (; i < n; ++i) Byte(p[i]);
@@ -141,8 +143,9 @@ ReadResult ReadUpTo(const std::string& path, std::string& out, std::size_t limit
   // would cost time and memory in proportion to whatever is offered.
   const std::size_t wanted = limit < SIZE_MAX ? limit + 1 : limit;
   std::uint64_t expected = std::min<std::uint64_t>(size, wanted);
-  // A message counted as it is read stops at about one byte a character.
-  if (count != nullptr) expected = std::min<std::uint64_t>(expected, static_cast<std::uint64_t>(characters) + (1 << 16));
+  // A message counted as it is read stops at about one byte a character,
+  // one read past the count and one more to see whether it ends there.
+  if (count != nullptr) expected = std::min<std::uint64_t>(expected, static_cast<std::uint64_t>(characters) + (2 << 16));
   out.reserve(static_cast<std::size_t>(expected));
   std::array<char, 1 << 16> chunk;
   bool over_count = false;
