@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "DecoderMessages.h"
 #include "Fd.h"
 #include "FdDevice.h"
 #include "LoadOutcome.h"
@@ -154,6 +155,9 @@ HeaderSize Read(const QByteArray& native_path) {
 }  // namespace
 
 HeaderSize PictureSizeFromHeader(const QByteArray& native_path) {
+  // The readers say nothing on the terminal here either: what they say
+  // about a damaged file is the load's to tell.
+  const DecoderMessages quiet;
   try {
     return Read(native_path);
   } catch (const std::bad_alloc&) {
