@@ -147,6 +147,25 @@ std::optional<std::string> TakeMessage(const Arguments& a, const InputPlan& plan
   return ToProgramLineBreaks(raw);
 }
 
+std::unique_ptr<PayloadFile> TakePayloadFile(const Arguments& a, std::int64_t pixels, Reporter& reporter, int& code) {
+  auto payload = std::make_unique<PayloadFile>();
+  if (!payload->Open(*a.payload_file, reporter)) {
+    code = Code(ExitStatus::FileError);
+    return nullptr;
+  }
+  // Before the password is asked for, and before any of it is read.
+  const operations::ChosenFile& chosen = payload->Chosen();
+  if (chosen.size > operations::FileReadLimit(pixels, chosen.name.size())) {
+    const std::int64_t excess = chosen.size - operations::FileCapacity(pixels, chosen.name.size());
+    reporter.Error(texts::NoticePrompt(operations::Notice::MessageTooLong,
+                                       operations::NoticeDetail::WithExcess(std::max<std::int64_t>(1, excess)))
+                       .toStdString());
+    code = Code(ExitStatus::Refused);
+    return nullptr;
+  }
+  return payload;
+}
+
 int RunOnCover(const Arguments& a, const InputPlan& plan, Reporter& reporter, codec::PictureSurface& surface,
                const QByteArray& output_path, CoverSteps& steps) {
   const std::int64_t capacity = CapacityFor(a, surface.PixelCount());
@@ -156,19 +175,11 @@ int RunOnCover(const Arguments& a, const InputPlan& plan, Reporter& reporter, co
   }
 
   std::string message;
-  PayloadFile payload;
   if (a.verb == Verb::Hide && a.payload_file) {
-    if (!payload.Open(*a.payload_file, reporter)) return Code(ExitStatus::FileError);
-    // Refused from its size alone, before the password is asked for: the
-    // same rule Hide applies before it reads a byte.
-    const operations::ChosenFile& chosen = payload.Chosen();
-    const std::int64_t pixels = surface.PixelCount();
-    if (chosen.size > operations::FileReadLimit(pixels, chosen.name.size())) {
-      const std::int64_t excess = chosen.size - operations::FileCapacity(pixels, chosen.name.size());
-      reporter.Error(texts::NoticePrompt(operations::Notice::MessageTooLong,
-                                         operations::NoticeDetail::WithExcess(std::max<std::int64_t>(1, excess)))
-                         .toStdString());
-      return Code(ExitStatus::Refused);
+    if (!steps.payload) {
+      int code = 0;
+      steps.payload = TakePayloadFile(a, surface.PixelCount(), reporter, code);
+      if (!steps.payload) return code;
     }
     if (steps.will_save_to) steps.will_save_to(output_path);
   } else if (a.verb == Verb::Hide) {
@@ -189,7 +200,7 @@ int RunOnCover(const Arguments& a, const InputPlan& plan, Reporter& reporter, co
   TerminalServices services(surface, std::move(message), a.seal, reporter,
                             a.verb == Verb::Hide ? CliText("quarrow-cli", "hiding") : CliText("quarrow-cli", "unhiding"));
   if (TakePassword(a, plan, reporter, services.Password()) != ReadError::None) return Code(ExitStatus::FileError);
-  if (a.payload_file) services.OfferFile(&payload);
+  if (steps.payload) services.OfferFile(steps.payload.get());
   services.SaveFilesInto(a.output_dir.value_or("."), a.force);
 
   operations::Operations operations(services);
@@ -279,14 +290,21 @@ int Run(const std::vector<std::string>& words) {
       return Code(ExitStatus::FileError);
     }
     if (header.size.isValid()) {
-      const std::int64_t capacity = CapacityFor(a, std::int64_t{header.size.width()} * header.size.height());
+      const std::int64_t pixels = std::int64_t{header.size.width()} * header.size.height();
+      const std::int64_t capacity = CapacityFor(a, pixels);
       if (a.verb == Verb::Capacity) {
         return WriteAll(STDOUT_FILENO, std::to_string(capacity) + "\n") ? Code(ExitStatus::Success)
                                                                         : Code(ExitStatus::FileError);
       }
-      ExitStatus failure = ExitStatus::Success;
-      steps.message = TakeMessage(a, plan, reporter, capacity, failure);
-      if (!steps.message) return Code(failure);
+      if (a.payload_file) {
+        int code = 0;
+        steps.payload = TakePayloadFile(a, pixels, reporter, code);
+        if (!steps.payload) return code;
+      } else {
+        ExitStatus failure = ExitStatus::Success;
+        steps.message = TakeMessage(a, plan, reporter, capacity, failure);
+        if (!steps.message) return Code(failure);
+      }
     }
   }
 

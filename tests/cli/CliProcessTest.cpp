@@ -370,6 +370,28 @@ TEST_F(CliProcess, CapacityAndTooLongMessagesAnswerFromTheHeader) {
   EXPECT_EQ(Str(fits.err), Line(pictures::LoadErrorText(cut_load)));
   EXPECT_FALSE(QFileInfo::exists(Path("out.bmp")));
 
+  // The sealed capacity, and a file as payload refused from its size, from
+  // the same header; a file that may fit goes on to the load.
+  const Result sealed = RunCli({"capacity", cut, "--seal"});
+  EXPECT_EQ(sealed.status, 0) << Str(sealed.err);
+  EXPECT_EQ(Str(sealed.out), std::to_string(operations::SealedCapacity(3000)) + "\n");
+  const std::int64_t file_limit = operations::FileReadLimit(3000, 8);
+  {
+    QFile big(Path("huge.bin"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(file_limit + 1));  // sparse: its size is known without a byte there
+  }
+  const Result big_file = RunCli({"hide", cut, Path("out"), "--file", Path("huge.bin"), "--password-file", password});
+  EXPECT_EQ(big_file.status, 1);
+  EXPECT_EQ(Str(big_file.err),
+            NoticeLine(Notice::MessageTooLong,
+                       operations::NoticeDetail::WithExcess(file_limit + 1 - operations::FileCapacity(3000, 8))));
+  const Result small_file = RunCli({"hide", cut, Path("out"), "--file", WriteFile("tiny.bin", "tiny"),
+                                    "--password-file", password});
+  EXPECT_EQ(small_file.status, 3);
+  EXPECT_EQ(Str(small_file.err), Line(pictures::LoadErrorText(cut_load)));
+  EXPECT_FALSE(QFileInfo::exists(Path("out.bmp")));
+
   const QString huge = WriteFile("huge.png", testing::PngHeaderClaiming(60000, 60000));
   const Result refused = RunCli({"capacity", huge});
   EXPECT_EQ(refused.status, 3);
