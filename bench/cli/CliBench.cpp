@@ -533,19 +533,30 @@ std::vector<Row> Rows() {
   // with the process's peak memory.
   add("header/capacity, 48 MP PNG", 20,
       [&f, one](std::string&) { return one(f.Quarrow({"capacity", f.FlatPng(8000, 6000)})); }, start_up);
-  for (const bool png : {true, false}) {
-    add(std::string("refusal/hide 1 GiB in 100 MP ") + (png ? "PNG" : "BMP"), 10,
-        [&f, png](std::string& reason) {
-          const std::string message = f.SparseMessage();
-          if (message.empty()) {
-            reason = "cannot make the sparse message file";
-            return std::vector<Command>{};
-          }
-          const std::string cover = png ? f.FlatPng(10000, 10000) : f.CoverBmp(100);
-          return std::vector<Command>{f.Quarrow({"hide", cover, f.Path("out-refused.bmp"), "--message-file", message,
-                                                 "--password-file", f.PasswordFile()})};
-        },
-        {}, true, 1);
+  add("header/capacity --seal, 48 MP PNG", 20,
+      [&f, one](std::string&) { return one(f.Quarrow({"capacity", f.FlatPng(8000, 6000), "--seal"})); }, start_up);
+  // The same refusal of a plain message, a sealed one and a file as payload
+  // (refused from its size alone).
+  enum class Payload { Plain, Sealed, File };
+  for (const Payload kind : {Payload::Plain, Payload::Sealed, Payload::File}) {
+    const std::string what = kind == Payload::Plain ? "hide" : kind == Payload::Sealed ? "hide --seal" : "hide --file";
+    for (const bool png : {true, false}) {
+      add("refusal/" + what + " 1 GiB in 100 MP " + (png ? "PNG" : "BMP"), 10,
+          [&f, png, kind](std::string& reason) {
+            const std::string message = f.SparseMessage();
+            if (message.empty()) {
+              reason = "cannot make the sparse message file";
+              return std::vector<Command>{};
+            }
+            const std::string cover = png ? f.FlatPng(10000, 10000) : f.CoverBmp(100);
+            std::vector<std::string> args = {"hide", cover, f.Path("out-refused.bmp"),
+                                             kind == Payload::File ? "--file" : "--message-file", message,
+                                             "--password-file", f.PasswordFile()};
+            if (kind == Payload::Sealed) args.emplace_back("--seal");
+            return std::vector<Command>{f.Quarrow(args)};
+          },
+          {}, true, 1);
+    }
   }
 
   // A message refused by its size before it is read whole: exit status 1.
@@ -655,8 +666,10 @@ void PrintTargets() {
   ratio("bmp path/hide " + std::to_string(kLargest) + ", 12 MP", "cp + sync", 1.5);
   ratio("bmp path/unhide 1000000, 12 MP", "unhide 100, 12 MP", 2.0);
   ratio("header/capacity, 48 MP PNG", "--version", 3.0);
-  for (const char* cover : {"PNG", "BMP"}) {
-    const std::string row = std::string("refusal/hide 1 GiB in 100 MP ") + cover;
+  ratio("header/capacity --seal, 48 MP PNG", "--version", 3.0);
+  for (const std::string row : {"refusal/hide 1 GiB in 100 MP PNG", "refusal/hide 1 GiB in 100 MP BMP",
+                                "refusal/hide --seal 1 GiB in 100 MP PNG", "refusal/hide --seal 1 GiB in 100 MP BMP",
+                                "refusal/hide --file 1 GiB in 100 MP PNG", "refusal/hide --file 1 GiB in 100 MP BMP"}) {
     const Figures* f = find(row);
     if (f == nullptr || f->seconds.empty()) {
       std::printf("  %-40s not measured\n", row.c_str());
