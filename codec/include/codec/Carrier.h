@@ -152,7 +152,7 @@ class CarrierReader {
   explicit CarrierReader(PictureSurface& surface);
 
   // False, reading nothing, when no whole triple is left.
-  bool Next(std::uint8_t& code) {
+  [[gnu::always_inline]] bool Next(std::uint8_t& code) {
     if (remaining_ <= 0) return false;
     if (raw_.rows != nullptr) {
       const PixelWord a = TakeWord();
