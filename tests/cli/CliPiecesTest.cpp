@@ -208,6 +208,8 @@ TEST(CliText, LineBreaksAtTheBoundary) {
       {"a\rb", "a\rb", "a\rb", "a b", 3},
       {"a\r\r\nb\n", "a\r\r\nb\r\n", "a\r\nb\n", "a  b ", 7},
       {"", "", "", "", 0},
+      {"\r", "\r", "\r", " ", 1},
+      {"\nx\r", "\r\nx\r", "\nx\r", " x ", 4},
       {std::string("\0\n", 2), std::string("\0\r\n", 3), std::string("\0\n", 2), "\\x00 ", 3},
       {"\xe2\x82\xac\n\xc3\xa9", "\xe2\x82\xac\r\n\xc3\xa9", "\xe2\x82\xac\n\xc3\xa9", "\xe2\x82\xac \xc3\xa9", 4},
   };
