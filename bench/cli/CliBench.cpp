@@ -15,8 +15,13 @@
 //   when it is not installed, and a process is stopped after 120 s.
 // - Peak memory (the child's largest resident set) of the BMP path against
 //   3 x the message + 20 MiB.
-// - A message far too large for its picture (1 GiB for a 200 x 100 cover),
-//   refused by its size, with the process's peak memory.
+// - A message far too large for its picture (1 GiB for a 200 x 100 cover
+//   and for 100 MP covers, PNG and BMP), refused by its size, with the
+//   process's peak memory; the capacity of a 48 MP PNG against the
+//   start-up.
+// - Every unhide, quarrow-cli's and the peers', is checked after each run:
+//   what it extracted must be the payload, byte for byte; a row whose
+//   extraction differs is shown as failed, never timed.
 //
 // Each figure is the median of its runs, with the files in the page cache.
 // The files live in a folder on the disk, never tmpfs: under the build
@@ -77,13 +82,14 @@ struct Outcome {
   }
 };
 
-// Runs args[0] with standard input from /dev/null and standard output and
-// error to /dev/null, waiting at most kTimeoutSeconds before killing it.
-Outcome Spawn(const Command& args) {
+// Runs args[0] with standard input from /dev/null, standard output to
+// out (created afresh; /dev/null unless given) and standard error to
+// /dev/null, waiting at most kTimeoutSeconds before killing it.
+Outcome Spawn(const Command& args, const std::string& out = "/dev/null") {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   Command copy = args;
   std::vector<char*> argv;
@@ -163,6 +169,25 @@ class Fixture {
   // The 12 MP cover's pixels as a PNG and as a PPM.
   std::string CoverPng() { return Converted(CoverBmp(12), "cover.png", "PNG"); }
   std::string CoverPpm() { return Converted(CoverBmp(12), "cover.ppm", "PPM"); }
+
+  // A PNG of one colour, width x height: only its header is read.
+  std::string FlatPng(int width, int height) {
+    const std::string path = Path("flat-" + std::to_string(width) + "x" + std::to_string(height) + ".png");
+    if (!QFile::exists(QString::fromStdString(path))) {
+      QImage image(width, height, QImage::Format_RGB32);
+      image.fill(qRgb(90, 120, 150));
+      image.save(QString::fromStdString(path), "PNG", 100);
+    }
+    return path;
+  }
+  // A sparse file of 1 GiB of NUL bytes; empty when it cannot be made.
+  std::string SparseMessage() {
+    const std::string path = Path("sparse-1GiB.txt");
+    QFile file(QString::fromStdString(path));
+    if (file.size() == qint64{1} << 30) return path;
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64{1} << 30)) return {};
+    return path;
+  }
 
   // n printable ASCII characters, one file per size.
   std::string Payload(std::int64_t n) {
@@ -311,6 +336,9 @@ struct Figures {
   std::vector<double> floor_seconds;
   double peak_mib = -1;
   std::string skipped;
+  // Why the row's output was wrong: the row is then shown as failed, never
+  // timed.
+  std::string failed;
 };
 std::map<std::string, Figures>& AllFigures() {
   static std::map<std::string, Figures> figures;
@@ -322,6 +350,22 @@ double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const std::size_t n = v.size();
   return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// What is wrong with the file at path against the one at expected: empty
+// when they hold the same bytes, else how many bytes differ.
+std::string SameBytes(const std::string& path, const std::string& expected) {
+  QFile got_file(QString::fromStdString(path));
+  QFile want_file(QString::fromStdString(expected));
+  if (!got_file.open(QIODevice::ReadOnly)) return "no output";
+  if (!want_file.open(QIODevice::ReadOnly)) return "no payload to compare with";
+  const QByteArray got = got_file.readAll();
+  const QByteArray want = want_file.readAll();
+  if (got == want) return {};
+  qsizetype wrong = std::abs(got.size() - want.size());
+  for (qsizetype i = 0; i < std::min(got.size(), want.size()); ++i) wrong += got[i] != want[i] ? 1 : 0;
+  return "its extraction differs from what was hidden in " + std::to_string(wrong) + " of " +
+         std::to_string(want.size()) + " bytes";
 }
 
 using Runs = std::function<std::vector<Command>(std::string& reason)>;
@@ -337,13 +381,20 @@ struct Row {
   Runs floor;
   bool peak = false;  // also measure the peak memory, in one more run
   int status = 0;     // the exit status each process must give
+  // Where the last command's standard output goes (a file the check reads),
+  // and the check of what a run gave: empty when it is right, else what is
+  // wrong. Checked after every run.
+  std::string output = "/dev/null";
+  std::function<std::string()> check;
 };
 
 // Runs commands once; the summed time, or nothing with reason set.
-std::optional<double> RunOnce(const std::vector<Command>& commands, std::string& reason, int expected = 0) {
+std::optional<double> RunOnce(const std::vector<Command>& commands, std::string& reason, int expected = 0,
+                              const std::string& output = "/dev/null") {
   double seconds = 0;
-  for (const Command& c : commands) {
-    const Outcome o = Spawn(c);
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    const Command& c = commands[i];
+    const Outcome o = Spawn(c, i + 1 == commands.size() ? output : std::string("/dev/null"));
     if (o.timed_out || o.signal != 0 || o.status != expected) {
       reason = o.Failure();
       return std::nullopt;
@@ -368,11 +419,19 @@ void Measure(benchmark::State& state, const Row& row) {
       const std::optional<double> f = RunOnce(floor, reason);
       if (f) figures.floor_seconds.push_back(*f);
     }
-    const std::optional<double> seconds = RunOnce(commands, reason, row.status);
+    const std::optional<double> seconds = RunOnce(commands, reason, row.status, row.output);
     if (!seconds) {
       figures.skipped = reason;
       state.SkipWithError(figures.skipped.c_str());
       return;
+    }
+    if (row.check) {
+      if (std::string wrong = row.check(); !wrong.empty()) {
+        figures.failed = std::move(wrong);
+        figures.seconds.clear();
+        state.SkipWithError(("failed: " + figures.failed).c_str());
+        return;
+      }
     }
     state.SetIterationTime(*seconds);
     figures.seconds.push_back(*seconds);
@@ -387,12 +446,26 @@ void Measure(benchmark::State& state, const Row& row) {
   }
 }
 
+// A fresh number for each output file a row needs.
+int rows_made() {
+  static int made = 0;
+  return ++made;
+}
+
 std::vector<Row> Rows() {
   Fixture& f = Fixture::Get();
   std::vector<Row> rows;
+  // The row just added, for its output and check.
   const auto add = [&rows](std::string name, int iterations, Runs runs, Runs floor = {}, bool peak = false,
-                           int status = 0) {
-    rows.push_back({std::move(name), std::move(runs), iterations, std::move(floor), peak, status});
+                           int status = 0) -> Row& {
+    rows.push_back({std::move(name), std::move(runs), iterations, std::move(floor), peak, status, "/dev/null", {}});
+    return rows.back();
+  };
+  // An unhide row whose standard output must be the payload of n bytes.
+  const auto gives_payload = [&f](Row& row, std::int64_t n) {
+    const std::string out = f.Path("unhidden-" + std::to_string(rows_made()) + ".txt");
+    row.output = out;
+    row.check = [&f, out, n] { return SameBytes(out, f.Payload(n)); };
   };
   const auto one = [](Command c) { return std::vector<Command>{std::move(c)}; };
   const auto carrier_run = [&f](const std::string& carrier, std::string& reason) {
@@ -414,37 +487,84 @@ std::vector<Row> Rows() {
   // The BMP path.
   add("bmp path/hide 100, 12 MP", 15,
       [&f, one](std::string&) { return one(f.QuarrowHide(f.CoverBmp(12), f.Path("out.bmp"), 100)); }, copy_and_sync, true);
-  for (const std::int64_t n : {std::int64_t{10'000}, std::int64_t{1'000'000}, kLargest}) {
+  for (const std::int64_t n : {std::int64_t{10'000}, std::int64_t{1'000'000}}) {
     add("bmp path/hide " + std::to_string(n) + ", 12 MP", 5,
         [&f, one, n](std::string&) { return one(f.QuarrowHide(f.CoverBmp(12), f.Path("out.bmp"), n)); }, {}, true);
   }
+  // The largest message rewrites every pixel: read against the same floor.
+  add("bmp path/hide " + std::to_string(kLargest) + ", 12 MP", 7,
+      [&f, one](std::string&) { return one(f.QuarrowHide(f.CoverBmp(12), f.Path("out.bmp"), kLargest)); },
+      copy_and_sync, true);
   add("bmp path/hide 100, 100 MP", 3,
       [&f, one](std::string&) { return one(f.QuarrowHide(f.CoverBmp(100), f.Path("out-100mp.bmp"), 100)); }, {}, true);
   for (const int mp : {1, 12, 100}) {
-    add("bmp path/unhide 100, " + std::to_string(mp) + " MP", 30,
-        [&f, mp, carrier_run](std::string& reason) { return carrier_run(f.QuarrowCarrier(f.CoverBmp(mp), 100), reason); },
-        start_up, true);
+    gives_payload(add("bmp path/unhide 100, " + std::to_string(mp) + " MP", 30,
+                      [&f, mp, carrier_run](std::string& reason) {
+                        return carrier_run(f.QuarrowCarrier(f.CoverBmp(mp), 100), reason);
+                      },
+                      start_up, true),
+                  100);
   }
+  // Each read against the unhide of 100 characters from the same picture,
+  // run in turn with it.
+  const Runs unhide_100 = [&f, carrier_run](std::string& reason) {
+    return carrier_run(f.QuarrowCarrier(f.CoverBmp(12), 100), reason);
+  };
   for (const std::int64_t n : {std::int64_t{10'000}, std::int64_t{1'000'000}, kLargest}) {
-    add("bmp path/unhide " + std::to_string(n) + ", 12 MP", 10,
-        [&f, n, carrier_run](std::string& reason) { return carrier_run(f.QuarrowCarrier(f.CoverBmp(12), n), reason); },
-        {}, true);
+    gives_payload(add("bmp path/unhide " + std::to_string(n) + ", 12 MP", 15,
+                      [&f, n, carrier_run](std::string& reason) {
+                        return carrier_run(f.QuarrowCarrier(f.CoverBmp(12), n), reason);
+                      },
+                      unhide_100, true),
+                  n);
   }
 
   // The decoding path.
   add("decoding path/hide 100, 12 MP PNG", 8,
       [&f, one](std::string&) { return one(f.QuarrowHide(f.CoverPng(), f.Path("out-png.bmp"), 100)); }, decode_and_save,
       true);
-  add("decoding path/unhide 100, 12 MP PNG", 8,
-      [&f, carrier_run](std::string& reason) { return carrier_run(f.QuarrowPngCarrier(), reason); }, decode, true);
+  gives_payload(add("decoding path/unhide 100, 12 MP PNG", 8,
+                    [&f, carrier_run](std::string& reason) { return carrier_run(f.QuarrowPngCarrier(), reason); },
+                    decode, true),
+                100);
+
+  // Answers from the header: the capacity of a 48 MP PNG against the
+  // start-up, and a 1 GiB message refused for 100 MP covers (exit status 1)
+  // with the process's peak memory.
+  add("header/capacity, 48 MP PNG", 20,
+      [&f, one](std::string&) { return one(f.Quarrow({"capacity", f.FlatPng(8000, 6000)})); }, start_up);
+  add("header/capacity --seal, 48 MP PNG", 20,
+      [&f, one](std::string&) { return one(f.Quarrow({"capacity", f.FlatPng(8000, 6000), "--seal"})); }, start_up);
+  // The same refusal of a plain message, a sealed one and a file as payload
+  // (refused from its size alone).
+  enum class Payload { Plain, Sealed, File };
+  for (const Payload kind : {Payload::Plain, Payload::Sealed, Payload::File}) {
+    const std::string what = kind == Payload::Plain ? "hide" : kind == Payload::Sealed ? "hide --seal" : "hide --file";
+    for (const bool png : {true, false}) {
+      add("refusal/" + what + " 1 GiB in 100 MP " + (png ? "PNG" : "BMP"), 10,
+          [&f, png, kind](std::string& reason) {
+            const std::string message = f.SparseMessage();
+            if (message.empty()) {
+              reason = "cannot make the sparse message file";
+              return std::vector<Command>{};
+            }
+            const std::string cover = png ? f.FlatPng(10000, 10000) : f.CoverBmp(100);
+            std::vector<std::string> args = {"hide", cover, f.Path("out-refused.bmp"),
+                                             kind == Payload::File ? "--file" : "--message-file", message,
+                                             "--password-file", f.PasswordFile()};
+            if (kind == Payload::Sealed) args.emplace_back("--seal");
+            return std::vector<Command>{f.Quarrow(args)};
+          },
+          {}, true, 1);
+    }
+  }
 
   // A message refused by its size before it is read whole: exit status 1.
   add("refusal/hide 1 GiB in 200 x 100", 10, [&f](std::string& reason) {
     const std::string cover = f.Path("small-cover.bmp");
-    const std::string message = f.Path("sparse-1GiB.txt");
+    const std::string message = f.SparseMessage();
     QImage(200, 100, QImage::Format_RGB32).save(QString::fromStdString(cover), "BMP");
-    QFile file(QString::fromStdString(message));
-    if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64{1} << 30)) {
+    if (message.empty()) {
       reason = "cannot make the sparse message file";
       return std::vector<Command>{};
     }
@@ -492,7 +612,8 @@ std::vector<Row> Rows() {
             }
             return std::vector<Command>{peer.hide(peer.cover(), f.Payload(n), f.Path(std::string("out-") + peer.name + peer.suffix))};
           });
-      add("peer/" + std::string(peer.name) + " unhide " + std::to_string(n), iterations,
+      const std::string peer_out = f.Path(std::string("out-") + peer.name + ".txt");
+      Row& unhide = add("peer/" + std::string(peer.name) + " unhide " + std::to_string(n), iterations,
           [&f, peer, n, missing](std::string& reason) {
             if (!Installed(peer.tool)) {
               reason = missing;
@@ -505,6 +626,7 @@ std::vector<Row> Rows() {
             if (carrier.empty()) return std::vector<Command>{};
             return std::vector<Command>{peer.unhide(carrier, f.Path(std::string("out-") + peer.name + ".txt"))};
           });
+      unhide.check = [&f, peer_out, n] { return SameBytes(peer_out, f.Payload(n)); };
     }
   }
   return rows;
@@ -524,6 +646,10 @@ void PrintTargets() {
   std::printf("\nTargets (medians; each floor measured in turn with its row)\n");
   const auto ratio = [&find](const std::string& row, const char* floor, double target) {
     const Figures* f = find(row);
+    if (f != nullptr && !f->failed.empty()) {
+      std::printf("  %-40s FAILED: %s\n", row.c_str(), f->failed.c_str());
+      return;
+    }
     if (f == nullptr || f->seconds.empty() || f->floor_seconds.empty()) {
       std::printf("  %-40s not measured\n", row.c_str());
       return;
@@ -537,6 +663,22 @@ void PrintTargets() {
   for (const int mp : {1, 12, 100}) ratio("bmp path/unhide 100, " + std::to_string(mp) + " MP", "--version", 2.0);
   ratio("decoding path/hide 100, 12 MP PNG", "Qt decode + BMP write + flush", 1.5);
   ratio("decoding path/unhide 100, 12 MP PNG", "Qt decode", 1.5);
+  ratio("bmp path/hide " + std::to_string(kLargest) + ", 12 MP", "cp + sync", 1.5);
+  ratio("bmp path/unhide 1000000, 12 MP", "unhide 100, 12 MP", 2.0);
+  ratio("header/capacity, 48 MP PNG", "--version", 3.0);
+  ratio("header/capacity --seal, 48 MP PNG", "--version", 3.0);
+  for (const std::string row : {"refusal/hide 1 GiB in 100 MP PNG", "refusal/hide 1 GiB in 100 MP BMP",
+                                "refusal/hide --seal 1 GiB in 100 MP PNG", "refusal/hide --seal 1 GiB in 100 MP BMP",
+                                "refusal/hide --file 1 GiB in 100 MP PNG", "refusal/hide --file 1 GiB in 100 MP BMP"}) {
+    const Figures* f = find(row);
+    if (f == nullptr || f->seconds.empty()) {
+      std::printf("  %-40s not measured\n", row.c_str());
+      continue;
+    }
+    const double t = Median(f->seconds) * 1000;
+    std::printf("  %-40s %8.1f ms, %6.1f MiB (target 100 ms and 64 MiB: %s)\n", row.c_str(), t, f->peak_mib,
+                t <= 100 && f->peak_mib >= 0 && f->peak_mib <= 64 ? "met" : "MISSED");
+  }
 
   std::printf("\nPeers (quarrow-cli on the BMP path, 12 MP; in brackets the peer's time over quarrow-cli's)\n");
   for (const std::int64_t n : kPayloads) {
@@ -548,7 +690,9 @@ void PrintTargets() {
         const std::string row = "peer/" + std::string(peer) + " " + op + " " + std::to_string(n);
         const double p = ms(row);
         const Figures* f = find(row);
-        if (p >= 0) {
+        if (f != nullptr && !f->failed.empty()) {
+          std::printf(" | %s FAILED (%s)", peer, f->failed.c_str());
+        } else if (p >= 0) {
           std::printf(" | %s %.1f ms (%.1fx)", peer, p, p / q);
         } else {
           std::printf(" | %s: %s", peer, f == nullptr ? "not run" : f->skipped.c_str());

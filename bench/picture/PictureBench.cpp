@@ -33,6 +33,7 @@
 #include <cstring>
 #include <random>
 #include <stdexcept>
+#include <vector>
 
 #include "HandMadePictures.h"
 #include "NoiseImage.h"
@@ -43,6 +44,7 @@
 #include "pictures/PictureFiles.h"
 #include "pictures/PngWriter.h"
 #include "pictures/QImageSurface.h"
+#include "pictures/SafeReplace.h"
 
 namespace {
 
@@ -234,6 +236,66 @@ void BM_Png_SavePictureVerified_Photo4000x3000(benchmark::State& state) {
   state.counters["size_MB"] = double(QFileInfo(PngOut()).size()) / 1e6;
 }
 BENCHMARK(BM_Png_SavePictureVerified_Photo4000x3000)->ArgName("photo")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The save as it was before it deflated on several threads: libspng's
+// writer through SafeReplace, then libspng's decoder reading the whole file
+// back after it, on one thread.
+void BM_Png_SerialSaveVerified_Photo4000x3000(benchmark::State& state) {
+  const QImage* photo = PhotoOf(state);
+  if (photo == nullptr) return;
+  const QByteArray out = QFile::encodeName(PngOut());
+  for (auto _ : state) {
+    const pictures::SaveResult saved = pictures::SafeReplace(
+        out, [photo](QIODevice& device) { return pictures::WritePng(*photo, device); },
+        [photo](QIODevice& device) { return pictures::PngFileMatches(device, *photo); });
+    if (!saved.ok()) state.SkipWithError("the save failed");
+  }
+  state.counters["size_MB"] = double(QFileInfo(PngOut()).size()) / 1e6;
+}
+BENCHMARK(BM_Png_SerialSaveVerified_Photo4000x3000)->ArgName("photo")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The floor the save is read against: one thread of zlib at level 1 with
+// the run-length strategy over the photo's rows, filtered (average) before
+// the clock starts, in memory.
+void BM_Png_FloorOneThreadZlib_Photo4000x3000(benchmark::State& state) {
+  const QImage* photo = PhotoOf(state);
+  if (photo == nullptr) return;
+  const std::size_t row_bytes = 3 * std::size_t{kWidth} + 1;
+  std::vector<unsigned char> filtered(row_bytes * kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(photo->constScanLine(y));
+    const auto* up = y > 0 ? reinterpret_cast<const QRgb*>(photo->constScanLine(y - 1)) : nullptr;
+    unsigned char* out = filtered.data() + row_bytes * static_cast<std::size_t>(y);
+    *out++ = 3;
+    for (int x = 0; x < kWidth; ++x, out += 3) {
+      const QRgb p = row[x];
+      const QRgb l = x > 0 ? row[x - 1] : 0;
+      const QRgb a = up != nullptr ? up[x] : 0;
+      out[0] = static_cast<unsigned char>(qRed(p) - ((qRed(l) + qRed(a)) >> 1));
+      out[1] = static_cast<unsigned char>(qGreen(p) - ((qGreen(l) + qGreen(a)) >> 1));
+      out[2] = static_cast<unsigned char>(qBlue(p) - ((qBlue(l) + qBlue(a)) >> 1));
+    }
+  }
+  std::vector<unsigned char> deflated(compressBound(static_cast<uLong>(filtered.size())));
+  std::size_t size = 0;
+  for (auto _ : state) {
+    z_stream z{};
+    if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) {
+      state.SkipWithError("zlib failed");
+      return;
+    }
+    z.next_in = filtered.data();
+    z.avail_in = static_cast<uInt>(filtered.size());
+    z.next_out = deflated.data();
+    z.avail_out = static_cast<uInt>(deflated.size());
+    const int r = deflate(&z, Z_FINISH);
+    size = z.total_out;
+    deflateEnd(&z);
+    if (r != Z_STREAM_END) state.SkipWithError("zlib failed");
+  }
+  state.counters["size_MB"] = double(size) / 1e6;
+}
+BENCHMARK(BM_Png_FloorOneThreadZlib_Photo4000x3000)->ArgName("photo")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // The writer's choices, each written to memory and checked back: filter
 // (libspng's SPNG_FILTER_CHOICE_* flags), zlib level and strategy.

@@ -23,6 +23,7 @@
 #include "codec/Frame.h"
 #include "operations/Operations.h"
 #include "pictures/PictureFiles.h"
+#include "pictures/PictureSize.h"
 #include "pictures/QImageSurface.h"
 #include "texts/NoticeTexts.h"
 #include "texts/Translations.h"
@@ -83,14 +84,13 @@ std::string ReadErrorText(const ReadResult& result, Reading what, const std::str
 namespace {
 
 // The refusal of a message that was not read to its end, because more than
-// any message that fits in room characters had been read (MessageByteLimit).
-// Its excess is not known exactly, only a lower bound: the characters of
-// what was read, and, when a regular file's size tells how many bytes
+// room characters had been read (ReadMessageFile). Its excess is not known
+// exactly, only a lower bound: the read_characters of what was read, and, when a regular file's size tells how many bytes
 // follow, at least one character for every four of them (the first three
 // may end a character already counted), less room.
-std::string MessageTooLongText(std::string_view read, std::uint64_t unread_bytes, std::int64_t room) {
+std::string MessageTooLongText(std::int64_t read_characters, std::uint64_t unread_bytes, std::int64_t room) {
   const std::uint64_t rest = unread_bytes > 3 ? (unread_bytes - 3) / 4 : 0;
-  const std::int64_t characters = ProgramCharacterCount(read) + static_cast<std::int64_t>(rest);
+  const std::int64_t characters = read_characters + static_cast<std::int64_t>(rest);
   // Bytes that are no UTF-8 at all may count for fewer characters; the
   // message is still too long to read, so never less than one.
   const std::int64_t excess = std::max<std::int64_t>(1, characters - room);
@@ -131,12 +131,11 @@ std::optional<std::string> TakeMessage(const Arguments& a, const InputPlan& plan
                                        std::int64_t room, ExitStatus& failure) {
   const std::string from = plan.message_from_standard_input ? std::string("-") : *a.message_file;
   std::string raw;
-  const std::size_t limit =
-      a.seal ? static_cast<std::size_t>(std::max<std::int64_t>(room, 0)) : MessageByteLimit(room);
-  const ReadResult read = ReadWholeFile(from, raw, limit);
+  const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(room, 0));
+  const ReadResult read = a.seal ? ReadWholeFile(from, raw, limit) : ReadMessageFile(from, raw, room);
   if (read.error == ReadError::TooLarge) {
     reporter.Error(a.seal ? SealedTooLongText(raw, read.unread_bytes, room)
-                          : MessageTooLongText(raw, read.unread_bytes, room));
+                          : MessageTooLongText(read.characters, read.unread_bytes, room));
     failure = ExitStatus::Refused;
     return std::nullopt;
   }
@@ -148,8 +147,27 @@ std::optional<std::string> TakeMessage(const Arguments& a, const InputPlan& plan
   return ToProgramLineBreaks(raw);
 }
 
+std::unique_ptr<PayloadFile> TakePayloadFile(const Arguments& a, std::int64_t pixels, Reporter& reporter, int& code) {
+  auto payload = std::make_unique<PayloadFile>();
+  if (!payload->Open(*a.payload_file, reporter)) {
+    code = Code(ExitStatus::FileError);
+    return nullptr;
+  }
+  // Before the password is asked for, and before any of it is read.
+  const operations::ChosenFile& chosen = payload->Chosen();
+  if (chosen.size > operations::FileReadLimit(pixels, chosen.name.size())) {
+    const std::int64_t excess = chosen.size - operations::FileCapacity(pixels, chosen.name.size());
+    reporter.Error(texts::NoticePrompt(operations::Notice::MessageTooLong,
+                                       operations::NoticeDetail::WithExcess(std::max<std::int64_t>(1, excess)))
+                       .toStdString());
+    code = Code(ExitStatus::Refused);
+    return nullptr;
+  }
+  return payload;
+}
+
 int RunOnCover(const Arguments& a, const InputPlan& plan, Reporter& reporter, codec::PictureSurface& surface,
-               const QByteArray& output_path, const CoverSteps& steps) {
+               const QByteArray& output_path, CoverSteps& steps) {
   const std::int64_t capacity = CapacityFor(a, surface.PixelCount());
   if (a.verb == Verb::Capacity) {
     return WriteAll(STDOUT_FILENO, std::to_string(capacity) + "\n") ? Code(ExitStatus::Success)
@@ -157,26 +175,19 @@ int RunOnCover(const Arguments& a, const InputPlan& plan, Reporter& reporter, co
   }
 
   std::string message;
-  PayloadFile payload;
   if (a.verb == Verb::Hide && a.payload_file) {
-    if (!payload.Open(*a.payload_file, reporter)) return Code(ExitStatus::FileError);
-    // Refused from its size alone, before the password is asked for: the
-    // same rule Hide applies before it reads a byte.
-    const operations::ChosenFile& chosen = payload.Chosen();
-    const std::int64_t pixels = surface.PixelCount();
-    if (chosen.size > operations::FileReadLimit(pixels, chosen.name.size())) {
-      const std::int64_t excess = chosen.size - operations::FileCapacity(pixels, chosen.name.size());
-      reporter.Error(texts::NoticePrompt(operations::Notice::MessageTooLong,
-                                         operations::NoticeDetail::WithExcess(std::max<std::int64_t>(1, excess)))
-                         .toStdString());
-      return Code(ExitStatus::Refused);
+    if (!steps.payload) {
+      int code = 0;
+      steps.payload = TakePayloadFile(a, surface.PixelCount(), reporter, code);
+      if (!steps.payload) return code;
     }
     if (steps.will_save_to) steps.will_save_to(output_path);
   } else if (a.verb == Verb::Hide) {
     // Refused by size first: no more is read than a message that fits can
     // have (a sealed message: the capacity less its seal, in UTF-8 bytes).
     ExitStatus failure = ExitStatus::Success;
-    std::optional<std::string> taken = TakeMessage(a, plan, reporter, capacity, failure);
+    std::optional<std::string> taken =
+        steps.message ? std::move(steps.message) : TakeMessage(a, plan, reporter, capacity, failure);
     if (!taken) return Code(failure);
     message = std::move(*taken);
     if (steps.will_save_to) steps.will_save_to(output_path);
@@ -189,7 +200,7 @@ int RunOnCover(const Arguments& a, const InputPlan& plan, Reporter& reporter, co
   TerminalServices services(surface, std::move(message), a.seal, reporter,
                             a.verb == Verb::Hide ? CliText("quarrow-cli", "hiding") : CliText("quarrow-cli", "unhiding"));
   if (TakePassword(a, plan, reporter, services.Password()) != ReadError::None) return Code(ExitStatus::FileError);
-  if (a.payload_file) services.OfferFile(&payload);
+  if (steps.payload) services.OfferFile(steps.payload.get());
   services.SaveFilesInto(a.output_dir.value_or("."), a.force);
 
   operations::Operations operations(services);
@@ -269,6 +280,34 @@ int Run(const std::vector<std::string>& words) {
   // An uncompressed BMP cover, saved as BMP, is worked on in its own bytes.
   if (const std::optional<int> status = RunBmpPath(a, plan, reporter, output_path)) return *status;
 
+  // The capacity, and a message too long for it, need only the size that
+  // the picture's header gives: answered before any pixel is decoded.
+  CoverSteps steps;
+  if (a.verb == Verb::Capacity || a.verb == Verb::Hide) {
+    const pictures::HeaderSize header = pictures::PictureSizeFromHeader(QByteArray::fromStdString(a.picture));
+    if (header.failed.error != pictures::LoadError::None) {
+      reporter.Error(pictures::LoadErrorText(header.failed));
+      return Code(ExitStatus::FileError);
+    }
+    if (header.size.isValid()) {
+      const std::int64_t pixels = std::int64_t{header.size.width()} * header.size.height();
+      const std::int64_t capacity = CapacityFor(a, pixels);
+      if (a.verb == Verb::Capacity) {
+        return WriteAll(STDOUT_FILENO, std::to_string(capacity) + "\n") ? Code(ExitStatus::Success)
+                                                                        : Code(ExitStatus::FileError);
+      }
+      if (a.payload_file) {
+        int code = 0;
+        steps.payload = TakePayloadFile(a, pixels, reporter, code);
+        if (!steps.payload) return code;
+      } else {
+        ExitStatus failure = ExitStatus::Success;
+        steps.message = TakeMessage(a, plan, reporter, capacity, failure);
+        if (!steps.message) return Code(failure);
+      }
+    }
+  }
+
   pictures::LoadedPicture loaded = pictures::LoadPicture(QByteArray::fromStdString(a.picture));
   if (loaded.error != pictures::LoadError::None) {
     reporter.Error(pictures::LoadErrorText(loaded));
@@ -276,7 +315,6 @@ int Run(const std::vector<std::string>& words) {
   }
   QImage picture = std::move(loaded.image);
   pictures::QImageSurface surface(picture);
-  CoverSteps steps;
   steps.save = [&picture](const QByteArray& path) {
     return pictures::SavePicture(picture, path, pictures::SaveTypeForName(path));
   };

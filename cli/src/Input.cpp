@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <cerrno>
 #include <cstdint>
 
@@ -86,7 +87,52 @@ std::size_t MessageByteLimit(std::int64_t capacity) {
   return capacity < 1 ? 0 : 4 * static_cast<std::size_t>(capacity);
 }
 
-ReadResult ReadWholeFile(const std::string& path, std::string& out, std::size_t limit) {
+namespace {
+
+// Counts characters as ProgramCharacterCount does, a read at a time.
+class CharacterCount {
+ public:
+  void Add(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    // Eight bytes a step where they hold no LF: a byte continues a
+    // character when its top bits are 10.
+    constexpr std::uint64_t kTops = 0x8080808080808080u;
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      const std::uint64_t lf = w ^ (kOnes * '\n');
+      if (((lf - kOnes) & ~lf & kTops) != 0) {
+        for (std::size_t j = i; j < i + 8; ++j) Byte(p[j]);
+        continue;
+      }
+      // One in the low bit of each continuing byte, summed by a multiply
+      // (the build targets processors without a population count).
+      const std::uint64_t continuing = (w & ~(w << 1) & kTops) >> 7;
+      count_ += 8 - static_cast<std::int64_t>((continuing * kOnes) >> 56);
+      previous_ = static_cast<char>(p[i + 7]);
+    }
+    for (; i < n; ++i) Byte(p[i]);
+  }
+  std::int64_t Count() const { return count_; }
+
+ private:
+  void Byte(unsigned char c) {
+    if ((c & 0xC0u) != 0x80u) ++count_;
+    if (c == '\n' && previous_ != '\r') ++count_;
+    previous_ = static_cast<char>(c);
+  }
+
+  std::int64_t count_ = 0;
+  char previous_ = '\0';
+};
+
+// Reads as ReadWholeFile promises; with count, also stops with TooLarge once
+// more than characters characters were read.
+ReadResult ReadUpTo(const std::string& path, std::string& out, std::size_t limit, CharacterCount* count,
+                    std::int64_t characters) {
   out.clear();
   OpenFile file(path);
   if (file.fd() < 0) return {ReadError::CannotOpen, file.error()};
@@ -96,19 +142,44 @@ ReadResult ReadWholeFile(const std::string& path, std::string& out, std::size_t 
   // One byte past the limit tells that the input is too large; reading on
   // would cost time and memory in proportion to whatever is offered.
   const std::size_t wanted = limit < SIZE_MAX ? limit + 1 : limit;
-  out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, wanted)));
+  std::uint64_t expected = std::min<std::uint64_t>(size, wanted);
+  // A message counted as it is read stops at about one byte a character,
+  // one read past the count and one more to see whether it ends there.
+  if (count != nullptr) expected = std::min<std::uint64_t>(expected, static_cast<std::uint64_t>(characters) + (2 << 16));
+  out.reserve(static_cast<std::size_t>(expected));
   std::array<char, 1 << 16> chunk;
+  bool over_count = false;
   for (;;) {
     const ssize_t n = ReadSome(file.fd(), chunk.data(), std::min(chunk.size(), wanted - out.size()));
     if (n < 0) return {ReadError::CannotRead, errno};
     if (n == 0) return {};
     out.append(chunk.data(), static_cast<std::size_t>(n));
-    if (out.size() > limit) {
+    if (count != nullptr) count->Add(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+    if (out.size() <= limit && count != nullptr && count->Count() > characters && !over_count) {
+      // Too many characters already, but a message that ends here is still
+      // taken whole, so that its refusal can tell its exact excess: one more
+      // read tells.
+      over_count = true;
+      continue;
+    }
+    if (out.size() > limit || over_count) {
       ReadResult result{ReadError::TooLarge};
+      if (count != nullptr) result.characters = count->Count();
       if (size > out.size()) result.unread_bytes = size - out.size();
       return result;
     }
   }
+}
+
+}  // namespace
+
+ReadResult ReadWholeFile(const std::string& path, std::string& out, std::size_t limit) {
+  return ReadUpTo(path, out, limit, nullptr, 0);
+}
+
+ReadResult ReadMessageFile(const std::string& path, std::string& out, std::int64_t characters) {
+  CharacterCount count;
+  return ReadUpTo(path, out, MessageByteLimit(characters), &count, std::max<std::int64_t>(characters, 0));
 }
 
 ReadResult ReadFirstLine(int fd, Secret& out, std::size_t limit) {

@@ -6,9 +6,11 @@
 #include <QByteArray>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "FilePayload.h"
 #include "cli/Arguments.h"
 #include "cli/Input.h"
 #include "cli/Outcome.h"
@@ -42,8 +44,20 @@ std::int64_t CapacityFor(const Arguments& a, std::int64_t pixels);
 std::optional<std::string> TakeMessage(const Arguments& a, const InputPlan& plan, Reporter& reporter,
                                        std::int64_t room, ExitStatus& failure);
 
+// hide --file: the file a.payload_file names, opened, and refused from its
+// size alone when it is larger than a picture of pixels pixels can take (the
+// same rule Hide applies before it reads a byte). Nothing, the error reported
+// and its exit code in code, otherwise.
+std::unique_ptr<PayloadFile> TakePayloadFile(const Arguments& a, std::int64_t pixels, Reporter& reporter, int& code);
+
 // What one way of working on a cover does around the run both share.
 struct CoverSteps {
+  // hide: the message, when it was taken before the cover was worked on
+  // (refused by the size its header gives); else the run takes it.
+  std::optional<std::string> message;
+  // hide --file: the file, when it was opened and measured against the size
+  // the header gives; else the run opens it.
+  std::unique_ptr<PayloadFile> payload;
   // hide, once the message is taken: where the picture will be saved.
   std::function<void(const QByteArray& output_path)> will_save_to;
   // After the operation: a failure of the cover itself in the middle of the
@@ -58,6 +72,6 @@ struct CoverSteps {
 // and the picture saved or the message written to standard output. The
 // exit code; every failure is reported.
 int RunOnCover(const Arguments& a, const InputPlan& plan, Reporter& reporter, codec::PictureSurface& surface,
-               const QByteArray& output_path, const CoverSteps& steps);
+               const QByteArray& output_path, CoverSteps& steps);
 
 }  // namespace quarrow::cli

@@ -13,9 +13,17 @@ namespace quarrow::cli {
 std::string ToProgramLineBreaks(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 32);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out.push_back('\r');
-    out.push_back(text[i]);
+  // By the stretches between line feeds: a message of millions of
+  // characters is copied, not pushed one by one.
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const void* found = std::memchr(text.data() + from, '\n', text.size() - from);
+    const std::size_t lf = found == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    out.append(text.data() + from, lf - from);
+    if (lf == text.size()) break;
+    if (lf == 0 || text[lf - 1] != '\r') out.push_back('\r');
+    out.push_back('\n');
+    from = lf + 1;
   }
   return out;
 }
@@ -23,9 +31,14 @@ std::string ToProgramLineBreaks(std::string_view text) {
 std::string ToLfLineBreaks(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out.push_back(text[i]);
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const void* found = std::memchr(text.data() + from, '\r', text.size() - from);
+    const std::size_t cr = found == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    out.append(text.data() + from, cr - from);
+    if (cr == text.size()) break;
+    if (cr + 1 >= text.size() || text[cr + 1] != '\n') out.push_back('\r');
+    from = cr + 1;
   }
   return out;
 }

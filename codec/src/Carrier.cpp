@@ -76,8 +76,45 @@ CarrierWriter::CarrierWriter(PictureSurface& surface)
   row_ = raw_.rows;
 }
 
+void CarrierWriter::PutInRun(unsigned red, unsigned green, unsigned blue) {
+  if (runs_.Ready(surface_, x_, y_, true)) {
+    unsigned char* p = runs_.at;
+    p[0] = static_cast<unsigned char>((p[0] & ~1u) | blue);
+    p[1] = static_cast<unsigned char>((p[1] & ~1u) | green);
+    p[2] = static_cast<unsigned char>((p[2] & ~1u) | red);
+    runs_.at += runs_.step;
+    --runs_.left;
+  } else {
+    // A surface that stopped offering runs within a triple: its earlier
+    // pixels are written, the rest go pixel by pixel.
+    const Colour c = surface_.ReadPixel(x_, y_);
+    surface_.WritePixel(x_, y_,
+                        RedEven(c) + static_cast<int>(red) + 256 * (GreenEven(c) + static_cast<int>(green)) +
+                            65536 * (BlueEven(c) + static_cast<int>(blue)));
+  }
+  if (++x_ == width_) {
+    x_ = 0;
+    ++y_;
+  }
+}
+
 void CarrierWriter::PutSlow(std::uint8_t code) {
   if (remaining_ <= 0) throw std::out_of_range("pixel triple outside the surface");
+  if (runs_.left >= 3) {
+    PutInThisRun(code);
+    return;
+  }
+  if (runs_.Ready(surface_, x_, y_, true)) {
+    // Each pixel is read and written where it lies, before the next one is
+    // asked for: a run may end within the triple.
+    const unsigned c = code;
+    PutInRun(c >> 7 & 1u, c >> 6 & 1u, c >> 5 & 1u);
+    PutInRun(c >> 4 & 1u, c >> 3 & 1u, c >> 2 & 1u);
+    PutInRun(c >> 1 & 1u, c & 1u, 0);
+    ++position_;
+    --remaining_;
+    return;
+  }
   std::array<Place, 3> places{};
   std::array<Colour, 3> c{};
   for (std::size_t j = 0; j < 3; ++j) {
@@ -99,7 +136,33 @@ CarrierReader::CarrierReader(PictureSurface& surface)
   row_ = raw_.rows;
 }
 
+unsigned CarrierReader::TakeFromRun() {
+  unsigned bits;
+  if (runs_.Ready(surface_, x_, y_, false)) {
+    const unsigned char* p = runs_.at;
+    bits = (p[2] & 1u) << 2 | (p[1] & 1u) << 1 | (p[0] & 1u);
+    runs_.at += runs_.step;
+    --runs_.left;
+  } else {
+    const Colour c = surface_.ReadPixel(x_, y_);
+    bits = static_cast<unsigned>(RedOf(c) & 1) << 2 | static_cast<unsigned>(GreenOf(c) & 1) << 1 |
+           static_cast<unsigned>(BlueOf(c) & 1);
+  }
+  if (++x_ == width_) {
+    x_ = 0;
+    ++y_;
+  }
+  return bits;
+}
+
 std::uint8_t CarrierReader::TakeSlow() {
+  if (runs_.left >= 3) return TakeFromThisRun();
+  if (runs_.Ready(surface_, x_, y_, false)) {
+    const unsigned a = TakeFromRun();
+    const unsigned b = TakeFromRun();
+    const unsigned c = TakeFromRun();
+    return static_cast<std::uint8_t>(a << 5 | b << 2 | c >> 1);
+  }
   std::array<Colour, 3> c{};
   for (Colour& colour : c) {
     colour = surface_.ReadPixel(x_, y_);

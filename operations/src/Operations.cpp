@@ -345,8 +345,16 @@ void Operations::RunHide() {
   {
     WalkBar walk(progress, services_);
     codec::CarrierWriter writer(surface);
-    for (const char ch : framed) {
-      writer.Put(encode[static_cast<unsigned char>(ch)]);
+    const std::size_t n = framed.size();
+    std::size_t i = 0;
+    while (i < n) {
+      const auto quiet = static_cast<std::size_t>(QuietSteps(walk.bar));
+      const std::size_t run = std::min(n - i, quiet);
+      for (const std::size_t end = i + run; i < end; ++i) writer.Put(encode[static_cast<unsigned char>(framed[i])]);
+      walk.bar.value += static_cast<double>(run);
+      if (i == n) break;
+      writer.Put(encode[static_cast<unsigned char>(framed[i])]);
+      ++i;
       StepProgressWith(walk.bar, walk);
       if (abandoned_) break;
     }
@@ -445,7 +453,8 @@ void Operations::RunUnhide() {
     // until the header is accepted); a window that changes Max takes the bar
     // back.
     double run_max = 0;
-    while (!frame.Done() && reader.Next(code)) {
+    bool read = true;
+    while (read && !frame.Done() && reader.Next(code)) {
       const codec::FrameReader::Step step = frame.Feed(decode[code]);
       if (bar.max == run_max) {
         StepProgressWith(bar, walk);
@@ -454,6 +463,21 @@ void Operations::RunUnhide() {
       if (step == codec::FrameReader::Step::Accepted) {
         run_max = bar.max = static_cast<double>(frame.ExpectedCount());
         bar.value = 0;
+      }
+      // Once the header is accepted, the codes up to the next pump are read
+      // without stepping each (no second header can be accepted).
+      if (run_max > 0 && bar.max == run_max) {
+        const std::int64_t quiet = QuietSteps(bar);
+        std::int64_t taken = 0;
+        while (taken < quiet && !frame.Done()) {
+          if (!reader.Next(code)) {
+            read = false;
+            break;
+          }
+          frame.Feed(decode[code]);
+          ++taken;
+        }
+        bar.value += static_cast<double>(taken);
       }
     }
   }

@@ -245,6 +245,14 @@ void BmpCarrier::WritePixel(std::int64_t x, std::int64_t y, codec::Colour c) {
   blocks_[recent_].dirty = true;
 }
 
+codec::PixelRun BmpCarrier::Run(std::int64_t x, std::int64_t y, bool for_writing) {
+  if (for_writing && !output_) throw std::logic_error("pixels written to a BMP file that is not being saved");
+  unsigned char* p = PixelBytes(x, y);
+  Block& block = blocks_[recent_];
+  if (for_writing) block.dirty = true;
+  return {p, block.x_end - x, layout_.bytes_per_pixel};
+}
+
 void BmpCarrier::SaveTo(const QByteArray& native_output) {
   if (output_) throw std::logic_error("a BMP file saved twice");
   output_ = std::make_unique<Replacement>(native_output);

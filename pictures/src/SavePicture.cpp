@@ -54,9 +54,14 @@ SaveResult Save(const QImage& image, const QByteArray& path, SaveType type) {
       image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
   if (source.isNull()) return {SaveError::CannotWrite, ENOMEM};
   if (type == SaveType::Png) {
-    return SafeReplace(
-        path, [&source](QIODevice& out) { return WritePng(source, out); },
-        [&source](QIODevice& in) { return PngFileMatches(in, source); });
+    // Written straight to the temporary file, each stretch read back and
+    // compared as soon as it is written; what is left to read back before
+    // the rename is the file's head and tail.
+    Replacement replacement(path);
+    if (const SaveResult opened = replacement.Open(); !opened.ok()) return opened;
+    CheckedPngWriter writer(source);
+    if (const SaveResult written = writer.Write(replacement.Descriptor()); !written.ok()) return written;
+    return replacement.Commit([&writer](int fd) { return writer.RestMatches(fd); });
   }
   return SafeReplace(
       path,

@@ -208,6 +208,8 @@ TEST(CliText, LineBreaksAtTheBoundary) {
       {"a\rb", "a\rb", "a\rb", "a b", 3},
       {"a\r\r\nb\n", "a\r\r\nb\r\n", "a\r\nb\n", "a  b ", 7},
       {"", "", "", "", 0},
+      {"\r", "\r", "\r", " ", 1},
+      {"\nx\r", "\r\nx\r", "\nx\r", " x ", 4},
       {std::string("\0\n", 2), std::string("\0\r\n", 3), std::string("\0\n", 2), "\\x00 ", 3},
       {"\xe2\x82\xac\n\xc3\xa9", "\xe2\x82\xac\r\n\xc3\xa9", "\xe2\x82\xac\n\xc3\xa9", "\xe2\x82\xac \xc3\xa9", 4},
   };
@@ -402,6 +404,63 @@ TEST(CliInput, MessageIsReadOnlyOneBytePastTheLimit) {
     EXPECT_EQ(result.error, ReadError::TooLarge);
     EXPECT_EQ(out.size(), 3u);
     EXPECT_EQ(result.unread_bytes, 0u);
+  }
+}
+
+// A message is read no further than what shows it too long: the count of
+// its characters (line breaks as the program counts them, also where a CR
+// LF or a character lies across two reads) passes the room and more
+// follows. A message that ends first is read whole.
+TEST(CliInput, MessageIsReadUntilItHoldsMoreCharactersThanTheRoom) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  constexpr std::size_t kRead = std::size_t{1} << 16;  // the bytes of one read
+  const auto file = [&dir](const std::string& name, const std::string& bytes) {
+    const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+    return path;
+  };
+  const std::string ascii(std::size_t{1} << 22, 'x');
+  // A CR LF, a lone LF and a three-byte character across the first reads'
+  // ends.
+  std::string breaks(3 * kRead, 'y');
+  breaks.replace(kRead - 1, 2, "\r\n");
+  breaks[2 * kRead - 1] = '\n';
+  breaks.replace(3 * kRead - 2, 3, "\xE2\x82\xAC");
+  breaks += std::string(kRead, 'z');
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::int64_t room;
+    ReadError error;
+  };
+  const std::vector<Case> cases = {
+      {"ascii", ascii, 1000, ReadError::TooLarge},
+      {"ascii, room for all", ascii, std::int64_t{1} << 22, ReadError::None},
+      {"ends within four bytes a character", std::string(3000, 'x'), 1000, ReadError::None},
+      {"breaks", breaks, static_cast<std::int64_t>(kRead), ReadError::TooLarge},
+      {"breaks", breaks, static_cast<std::int64_t>(2 * kRead), ReadError::TooLarge},
+      {"breaks", breaks, static_cast<std::int64_t>(3 * kRead), ReadError::TooLarge},
+      {"lone line breaks", std::string(3 * kRead, '\n'), static_cast<std::int64_t>(kRead), ReadError::TooLarge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " room " + std::to_string(c.room));
+    std::string out;
+    const ReadResult result = ReadMessageFile(file("m", c.bytes), out, c.room);
+    EXPECT_EQ(result.error, c.error);
+    if (c.error == ReadError::None) {
+      EXPECT_TRUE(out == c.bytes);
+      continue;
+    }
+    EXPECT_EQ(result.characters, ProgramCharacterCount(out));
+    EXPECT_GT(result.characters, c.room);
+    EXPECT_EQ(c.bytes.compare(0, out.size(), out), 0);
+    EXPECT_EQ(result.unread_bytes, c.bytes.size() - out.size());
+    // No further than the read that passed the room and one more.
+    EXPECT_LE(out.size(), static_cast<std::size_t>(c.room) + 2 * kRead);
   }
 }
 

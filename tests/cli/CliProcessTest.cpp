@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -335,6 +336,67 @@ TEST_F(CliProcess, CapacityOfLoadedPictures) {
     EXPECT_EQ(Str(r.out), c.printed);
     EXPECT_TRUE(r.err.isEmpty());
   }
+}
+
+// The capacity, and the refusal of a message too long for it, come from
+// the header: a PNG whose pixels are cut still has its capacity, and a
+// message too long for it is refused before its pixels are decoded; a
+// header that the load refuses is refused here with the load's text.
+TEST_F(CliProcess, CapacityAndTooLongMessagesAnswerFromTheHeader) {
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(testing::NoiseImage(300, 10, 5).save(&buffer, "PNG"));
+  }
+  const QString cut = WriteFile("cut.png", png.left(png.size() / 2));
+  const pictures::LoadedPicture cut_load = pictures::LoadPicture(cut);
+  ASSERT_NE(cut_load.error, pictures::LoadError::None);
+
+  const Result capacity = RunCli({"capacity", cut});
+  EXPECT_EQ(capacity.status, 0) << Str(capacity.err);
+  EXPECT_EQ(Str(capacity.out), "978\n");
+
+  const QString password = PasswordFile();
+  const Result too_long = RunCli({"hide", cut, Path("out"), "--message-file", WriteFile("m.txt", QByteArray(5000, 'x')),
+                                  "--password-file", password});
+  EXPECT_EQ(too_long.status, 1);
+  // Read up to four bytes a character, 3,913 bytes: at least those and a
+  // quarter of the 1,087 left (less the three that may end a character).
+  EXPECT_EQ(Str(too_long.err), AtLeastLine(3913 + (1087 - 3) / 4 - 978));
+  // A message that fits goes on to the load, which refuses the picture.
+  const Result fits = RunCli({"hide", cut, Path("out"), "--message-file", WriteFile("m.txt", "short"),
+                              "--password-file", password});
+  EXPECT_EQ(fits.status, 3);
+  EXPECT_EQ(Str(fits.err), Line(pictures::LoadErrorText(cut_load)));
+  EXPECT_FALSE(QFileInfo::exists(Path("out.bmp")));
+
+  // The sealed capacity, and a file as payload refused from its size, from
+  // the same header; a file that may fit goes on to the load.
+  const Result sealed = RunCli({"capacity", cut, "--seal"});
+  EXPECT_EQ(sealed.status, 0) << Str(sealed.err);
+  EXPECT_EQ(Str(sealed.out), std::to_string(operations::SealedCapacity(3000)) + "\n");
+  const std::int64_t file_limit = operations::FileReadLimit(3000, 8);
+  {
+    QFile big(Path("huge.bin"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(file_limit + 1));  // sparse: its size is known without a byte there
+  }
+  const Result big_file = RunCli({"hide", cut, Path("out"), "--file", Path("huge.bin"), "--password-file", password});
+  EXPECT_EQ(big_file.status, 1);
+  EXPECT_EQ(Str(big_file.err),
+            NoticeLine(Notice::MessageTooLong,
+                       operations::NoticeDetail::WithExcess(file_limit + 1 - operations::FileCapacity(3000, 8))));
+  const Result small_file = RunCli({"hide", cut, Path("out"), "--file", WriteFile("tiny.bin", "tiny"),
+                                    "--password-file", password});
+  EXPECT_EQ(small_file.status, 3);
+  EXPECT_EQ(Str(small_file.err), Line(pictures::LoadErrorText(cut_load)));
+  EXPECT_FALSE(QFileInfo::exists(Path("out.bmp")));
+
+  const QString huge = WriteFile("huge.png", testing::PngHeaderClaiming(60000, 60000));
+  const Result refused = RunCli({"capacity", huge});
+  EXPECT_EQ(refused.status, 3);
+  EXPECT_EQ(Str(refused.err), Line(pictures::LoadErrorText(pictures::LoadPicture(huge))));
 }
 
 TEST_F(CliProcess, PicturesThatCannotBeReadAreStatus3WithTheLoadError) {

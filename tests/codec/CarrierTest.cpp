@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,84 @@ TEST(CarrierTest, SequentialPathsMatchThePerPixelFunctions) {
     EXPECT_FALSE(slow_reader.Next(b));
     for (std::int64_t p = 0; p < std::int64_t{w} * h; ++p)
       EXPECT_EQ(slow.ReadsOf(p), p < 3 * triples ? 1 : 0) << p;
+  }
+}
+
+// Pixels kept as bytes, step bytes apart (blue, green, red, then padding),
+// offered in runs of at most run_pixels within a row; after runs_offered
+// runs it offers none, so the walks must go on pixel by pixel.
+class RunSurface final : public PictureSurface {
+ public:
+  RunSurface(std::int64_t w, std::int64_t h, int step, std::int64_t run_pixels, int runs_offered)
+      : w_(w), h_(h), step_(step), run_pixels_(run_pixels), runs_left_(runs_offered),
+        bytes_(static_cast<std::size_t>(w * h * step), 0xEE) {}
+  std::int64_t Width() const override { return w_; }
+  std::int64_t Height() const override { return h_; }
+  Colour ReadPixel(std::int64_t x, std::int64_t y) const override {
+    const unsigned char* p = At(x, y);
+    return p[2] + 256 * p[1] + 65536 * p[0];
+  }
+  void WritePixel(std::int64_t x, std::int64_t y, Colour c) override {
+    unsigned char* p = At(x, y);
+    p[0] = static_cast<unsigned char>(BlueOf(c));
+    p[1] = static_cast<unsigned char>(GreenOf(c));
+    p[2] = static_cast<unsigned char>(RedOf(c));
+  }
+  PixelRun Run(std::int64_t x, std::int64_t y, bool) override {
+    if (runs_left_ == 0) return {};
+    --runs_left_;
+    return {At(x, y), std::min(run_pixels_, w_ - x), step_};
+  }
+  const std::vector<unsigned char>& Bytes() const { return bytes_; }
+
+ private:
+  unsigned char* At(std::int64_t x, std::int64_t y) const {
+    if (x < 0 || y < 0 || x >= w_ || y >= h_) throw std::out_of_range("outside");
+    return const_cast<unsigned char*>(bytes_.data()) + (y * w_ + x) * step_;
+  }
+  std::int64_t w_, h_;
+  int step_;
+  std::int64_t run_pixels_;
+  int runs_left_;
+  std::vector<unsigned char> bytes_;
+};
+
+TEST(CarrierTest, RunsOfPixelBytesMatchThePerPixelFunctions) {
+  struct Case {
+    int w, h, step;
+    std::int64_t run_pixels;  // runs ending inside triples, at row ends, ...
+    int runs_offered;         // ... and a surface that stops offering them
+  };
+  for (const Case& c : std::vector<Case>{{7, 5, 3, 1000, 1000}, {7, 5, 4, 2, 1000}, {11, 13, 3, 5, 7},
+                                         {1, 40, 4, 1, 1000}, {9, 9, 3, 4, 0}}) {
+    RunSurface runs(c.w, c.h, c.step, c.run_pixels, c.runs_offered);
+    FillNoise(runs, static_cast<unsigned>(c.w * 7 + c.step));
+    MemorySurface reference(c.w, c.h);
+    for (std::int64_t y = 0; y < c.h; ++y)
+      for (std::int64_t x = 0; x < c.w; ++x) reference.WritePixel(x, y, runs.ReadPixel(x, y));
+    const std::vector<unsigned char> before = runs.Bytes();
+
+    const std::int64_t triples = std::int64_t{c.w} * c.h / 3;
+    CarrierWriter writer(runs);
+    for (std::int64_t k = 0; k < triples; ++k) {
+      const auto code = static_cast<std::uint8_t>((k * 53 + 7) & 0xFF);
+      writer.Put(code);
+      EmbedCode(reference, k, code);
+    }
+    EXPECT_THROW(writer.Put(1), std::out_of_range);
+    for (std::int64_t p = 0; p < std::int64_t{c.w} * c.h; ++p) {
+      ASSERT_EQ(runs.ReadPixel(p % c.w, p / c.w), reference.ReadPixel(p % c.w, p / c.w)) << c.w << "x" << c.h << " " << p;
+      // The padding bytes of 4-byte pixels are carried along untouched.
+      for (int i = 3; i < c.step; ++i)
+        EXPECT_EQ(runs.Bytes()[static_cast<std::size_t>(p * c.step + i)], before[static_cast<std::size_t>(p * c.step + i)]);
+    }
+    CarrierReader reader(runs);
+    std::uint8_t code = 0;
+    for (std::int64_t k = 0; k < triples; ++k) {
+      ASSERT_TRUE(reader.Next(code));
+      EXPECT_EQ(code, (k * 53 + 7) & 0xFF) << k;
+    }
+    EXPECT_FALSE(reader.Next(code));
   }
 }
 

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -47,6 +48,39 @@ TEST(StepProgressTest, AdvancesBelowMaxAndPumpsAtWholeHundreds) {
     }
     EXPECT_EQ(s.progress.max, c.max);
     EXPECT_EQ(s.pumps, c.pumps ? 1 : 0);
+  }
+}
+
+// The quiet steps are exactly those that one step at a time would take
+// without a pump and with an advance each: the step after them pumps,
+// stops advancing or reaches max.
+TEST(StepProgressTest, QuietStepsEndAtTheNextPumpOrTheBarsEnd) {
+  struct Case {
+    double max, value;
+    std::int64_t quiet;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<Case> cases = {
+      {1000, 0, 99},     {1000, 99, 0},    {1000, 100, 99},  {1000, 150, 49}, {50, 0, 49},
+      {50, 49, 0},       {50, 50, 0},      {0, 0, 0},        {1000, 10.5, 0}, {1000, -1, 0},
+      {1000, nan, 0},    {150.5, 120, 30}, {3e8, 16777216, 83},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.max) + " " + std::to_string(c.value));
+    EXPECT_EQ(operations::QuietSteps({c.max, c.value}), c.quiet);
+    FakeServices s;
+    s.progress = {c.max, c.value};
+    for (std::int64_t i = 0; i < c.quiet; ++i) {
+      const double before = s.progress.value;
+      operations::StepProgress(s.progress, s);
+      EXPECT_EQ(s.progress.value, before + 1);
+    }
+    EXPECT_EQ(s.pumps, 0);
+    if (c.max == std::floor(c.max) && c.value >= 0 && c.value == std::floor(c.value)) {
+      const double before = s.progress.value;
+      operations::StepProgress(s.progress, s);
+      EXPECT_TRUE(s.pumps == 1 || s.progress.value == before || s.progress.value >= c.max);
+    }
   }
 }
 

@@ -22,6 +22,7 @@
 #include "LoadErrorTexts.h"
 #include "PictureFixtures.h"
 #include "pictures/PictureFiles.h"
+#include "pictures/PictureSize.h"
 
 namespace quarrow::pictures {
 namespace {
@@ -493,6 +494,9 @@ TEST_F(HonestLoadTest, DecodersSayNothingOnTheTerminalWhetherTheLoadSucceedsOrNo
     const std::string said = capture.Finish();
     EXPECT_EQ(loaded.error == LoadError::None, c.loads) << LoadErrorText(loaded);
     EXPECT_EQ(said, "") << "the decoders spoke on the terminal";
+    StandardErrorCapture header_capture;
+    PictureSizeFromHeader(QFile::encodeName(Path(QString::fromLatin1(c.file))));
+    EXPECT_EQ(header_capture.Finish(), "") << "the readers of the header spoke on the terminal";
     if (!c.loads) {
       EXPECT_NE(loaded.cause.kind, LoadCause::Kind::Unknown);
     }

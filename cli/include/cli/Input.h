@@ -25,6 +25,8 @@ struct ReadResult {
   // TooLarge from a regular file: the bytes its size says follow those read.
   // 0 for a stream, whose length is unknown.
   std::uint64_t unread_bytes = 0;
+  // TooLarge from ReadMessageFile: the characters of the bytes read.
+  std::int64_t characters = 0;
   bool ok() const { return error == ReadError::None; }
 };
 
@@ -59,6 +61,16 @@ std::size_t MessageByteLimit(std::int64_t capacity);
 // out then holds exactly those, and unread_bytes what a regular file's size
 // says is left. Never reads more than limit + 1 bytes.
 ReadResult ReadWholeFile(const std::string& path, std::string& out, std::size_t limit);
+
+// The same for a message that may have at most characters characters as
+// the program counts them (UTF-8 characters, a lone LF as two): TooLarge as
+// soon as what was read holds more and the input goes on after it, so that
+// no more than about characters bytes and two reads' worth (64 KiB each)
+// are read of an ASCII message, and never more than
+// MessageByteLimit(characters) + 1 bytes of any. A message that ends
+// within MessageByteLimit(characters) bytes is read whole, whatever its
+// count, so that its refusal can tell its excess exactly.
+ReadResult ReadMessageFile(const std::string& path, std::string& out, std::int64_t characters);
 
 // The longest password line read.
 inline constexpr std::size_t kMaxPasswordBytes = std::size_t{1} << 20;

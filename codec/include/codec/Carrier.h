@@ -36,11 +36,40 @@ void EmbedCode(PictureSurface& surface, std::int64_t k, int code);
 // The stored code 0..255 at position k; same bounds rule as EmbedCode.
 int ExtractCode(const PictureSurface& surface, std::int64_t k);
 
+// The run of pixel bytes a sequential walk is in, for surfaces without
+// pixel words.
+struct SurfaceRuns {
+  enum class Offered { Unknown, Yes, No };
+  Offered offered = Offered::Unknown;
+  unsigned char* at = nullptr;
+  std::int64_t left = 0;
+  std::ptrdiff_t step = 0;
+
+  // Asks the surface for the run at (x, y) when the current one is used up;
+  // false when the surface offers none (then never asked again).
+  bool Ready(PictureSurface& surface, std::int64_t x, std::int64_t y, bool for_writing) {
+    if (left > 0) return true;
+    if (offered == Offered::No) return false;
+    const PixelRun run = surface.Run(x, y, for_writing);
+    if (run.pixels <= 0 || run.data == nullptr) {
+      offered = Offered::No;
+      return false;
+    }
+    offered = Offered::Yes;
+    at = run.data;
+    left = run.pixels;
+    step = run.step;
+    return true;
+  }
+};
+
 // Sequential writer: Put writes positions 0, 1, 2, ... in turn, giving every
 // pixel exactly what EmbedCode would and touching no other pixel, in the
 // same order (all three pixels of a triple read before any is written).
-// Uses the surface's pixel words when it offers them, else ReadPixel and
-// WritePixel at coordinates that it steps along instead of dividing.
+// Uses the surface's pixel words when it offers them, else its runs of
+// pixel bytes (PictureSurface::Run) when it offers those, changing each
+// pixel of a triple in turn, else ReadPixel and WritePixel at coordinates
+// that it steps along instead of dividing.
 class CarrierWriter {
  public:
   explicit CarrierWriter(PictureSurface& surface);
@@ -49,6 +78,8 @@ class CarrierWriter {
   void Put(std::uint8_t code) {
     if (raw_.rows != nullptr && remaining_ > 0) {
       PutRaw(code);
+    } else if (runs_.left >= 3 && remaining_ > 0) {
+      PutInThisRun(code);
     } else {
       PutSlow(code);
     }
@@ -73,7 +104,33 @@ class CarrierWriter {
       row_ += raw_.stride;
     }
   }
+  // Three pixels left in the run lie in one row: a run ends at its row's
+  // end at the latest.
+  void PutInThisRun(std::uint8_t code) {
+    unsigned char* p = runs_.at;
+    const std::ptrdiff_t s = runs_.step;
+    const unsigned c = code;
+    const auto set = [](unsigned char& byte, unsigned bit) { byte = static_cast<unsigned char>((byte & ~1u) | bit); };
+    set(p[2], c >> 7 & 1u);
+    set(p[1], c >> 6 & 1u);
+    set(p[0], c >> 5 & 1u);
+    set(p[s + 2], c >> 4 & 1u);
+    set(p[s + 1], c >> 3 & 1u);
+    set(p[s], c >> 2 & 1u);
+    set(p[2 * s + 2], c >> 1 & 1u);
+    set(p[2 * s + 1], c & 1u);
+    set(p[2 * s], 0);
+    runs_.at += 3 * s;
+    runs_.left -= 3;
+    if ((x_ += 3) == width_) {
+      x_ = 0;
+      ++y_;
+    }
+    ++position_;
+    --remaining_;
+  }
   void PutSlow(std::uint8_t code);
+  void PutInRun(unsigned red, unsigned green, unsigned blue);
 
   PictureSurface& surface_;
   RawPixels raw_;
@@ -83,6 +140,7 @@ class CarrierWriter {
   PixelWord* row_ = nullptr;
   std::int64_t x_ = 0;
   std::int64_t y_ = 0;  // without pixel words
+  SurfaceRuns runs_;
 };
 
 // Sequential reader: Next gives the stored codes of positions 0, 1, 2, ...
@@ -94,7 +152,7 @@ class CarrierReader {
   explicit CarrierReader(PictureSurface& surface);
 
   // False, reading nothing, when no whole triple is left.
-  bool Next(std::uint8_t& code) {
+  [[gnu::always_inline]] bool Next(std::uint8_t& code) {
     if (remaining_ <= 0) return false;
     if (raw_.rows != nullptr) {
       const PixelWord a = TakeWord();
@@ -103,6 +161,8 @@ class CarrierReader {
       code = static_cast<std::uint8_t>((a >> 16 & 1u) << 7 | (a >> 8 & 1u) << 6 | (a & 1u) << 5 |
                                        (b >> 16 & 1u) << 4 | (b >> 8 & 1u) << 3 | (b & 1u) << 2 |
                                        (c >> 16 & 1u) << 1 | (c >> 8 & 1u));
+    } else if (runs_.left >= 3) {
+      code = TakeFromThisRun();
     } else {
       code = TakeSlow();
     }
@@ -121,7 +181,22 @@ class CarrierReader {
     }
     return w;
   }
+  // As the writer's: three pixels left in the run lie in one row.
+  std::uint8_t TakeFromThisRun() {
+    const unsigned char* p = runs_.at;
+    const std::ptrdiff_t s = runs_.step;
+    runs_.at += 3 * s;
+    runs_.left -= 3;
+    if ((x_ += 3) == width_) {
+      x_ = 0;
+      ++y_;
+    }
+    return static_cast<std::uint8_t>((p[2] & 1u) << 7 | (p[1] & 1u) << 6 | (p[0] & 1u) << 5 | (p[s + 2] & 1u) << 4 |
+                                     (p[s + 1] & 1u) << 3 | (p[s] & 1u) << 2 | (p[2 * s + 2] & 1u) << 1 |
+                                     (p[2 * s + 1] & 1u));
+  }
   std::uint8_t TakeSlow();
+  unsigned TakeFromRun();
 
   PictureSurface& surface_;
   RawPixels raw_;
@@ -131,6 +206,7 @@ class CarrierReader {
   const PixelWord* row_ = nullptr;
   std::int64_t x_ = 0;
   std::int64_t y_ = 0;  // without pixel words
+  SurfaceRuns runs_;
 };
 
 }  // namespace quarrow::codec

@@ -30,6 +30,16 @@ struct RawPixels {
   std::ptrdiff_t stride = 0;
 };
 
+// A run of pixels that a surface holds as bytes (a file's rows, say): pixel
+// i of the run is at data + i * step, its blue byte first, then green, then
+// red; other bytes of a pixel are carried along untouched. pixels is 0 when
+// the surface offers no run.
+struct PixelRun {
+  unsigned char* data = nullptr;
+  std::int64_t pixels = 0;
+  std::ptrdiff_t step = 0;
+};
+
 // Width and height are whole pixels, 0 or more. ReadPixel and WritePixel take
 // 0 <= x < Width(), 0 <= y < Height(); a surface may throw on a fault of its
 // own (the operations treat that as an unexpected failure). Every channel
@@ -45,6 +55,18 @@ class PictureSurface {
   // default, rows == nullptr, makes every access go through Read/WritePixel.
   // The pointer stays valid until the surface's picture is replaced.
   virtual RawPixels Raw() { return {}; }
+  // The pixels (x, y), (x + 1, y), ... up to the end of row y or of what
+  // the surface holds together, at least (x, y) itself; for_writing says
+  // they may be changed through data. Valid until the next call of Run,
+  // ReadPixel or WritePixel. Same bounds and faults as ReadPixel (and, for
+  // writing, WritePixel). The default offers none: every access then goes
+  // through ReadPixel and WritePixel.
+  virtual PixelRun Run(std::int64_t x, std::int64_t y, bool for_writing) {
+    static_cast<void>(x);
+    static_cast<void>(y);
+    static_cast<void>(for_writing);
+    return {};
+  }
 
   std::int64_t PixelCount() const { return Width() * Height(); }
 };

@@ -24,6 +24,7 @@
 // shows the unexpected-failure box, then closes the window, then ends the
 // program; nothing is written or read after the fault.
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <concepts>
@@ -62,6 +63,21 @@ inline void StepProgressWith(ProgressBarState& progress, Pump& pump) {
   }
   const double rounded = std::nearbyint(value);
   if (std::isfinite(rounded) && std::fmod(rounded, 100.0) == 0.0) pump();
+}
+
+// How many steps from progress, one after another, would neither pump nor
+// reach the bar's end: the walks take that many characters without stepping
+// each, then add them to the value at once (the bar is the walk's own between
+// pumps). 0 when the value is not a whole number in [0, 2^51) below max.
+inline std::int64_t QuietSteps(const ProgressBarState& progress) {
+  const double value = progress.value;
+  if (!(value >= 0 && value < 0x1p51) || value != std::floor(value) || !(progress.max > value)) return 0;
+  const auto whole = static_cast<std::int64_t>(value);
+  const double next_pump = static_cast<double>((whole / 100 + 1) * 100);
+  // The values reached quietly are the whole numbers above value and below
+  // both the next multiple of 100 and max.
+  const double quiet = std::ceil(std::min(next_pump, progress.max)) - value - 1;
+  return quiet > 0 ? static_cast<std::int64_t>(quiet) : 0;
 }
 
 // StepProgress is the same step with the services' own pump. The walks use

@@ -99,6 +99,11 @@ class BmpCarrier final : public codec::PictureSurface {
   // Bounds as the codec's surfaces: std::out_of_range outside the picture.
   codec::Colour ReadPixel(std::int64_t x, std::int64_t y) const override;
   void WritePixel(std::int64_t x, std::int64_t y, codec::Colour c) override;
+  // The pixels from (x, y) to the end of its row or of the block that holds
+  // it, as the file stores them (3 or 4 bytes apart), so that the carrier's
+  // walks take a block's bytes without a call per pixel. Faults as ReadPixel
+  // and, for writing, WritePixel.
+  codec::PixelRun Run(std::int64_t x, std::int64_t y, bool for_writing) override;
 
   // Where the picture with its written pixels is to be saved; before the
   // first pixel access, at most once.

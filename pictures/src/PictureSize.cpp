@@ -1,0 +1,169 @@
+#include "pictures/PictureSize.h"
+
+#include <spng.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <cerrno>
+#include <memory>
+#include <new>
+
+#include "DecoderMessages.h"
+#include "Fd.h"
+#include "FdDevice.h"
+#include "LoadOutcome.h"
+#include "PngReader.h"
+
+namespace quarrow::pictures {
+
+namespace {
+
+// As the loader: its allocation limit, in MB, on a decoded buffer.
+constexpr qint64 kAllocationLimitMb = 1024 + 64;
+
+struct ContextFree {
+  void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+
+int ReadHeaderBytes(spng_ctx*, void* user, void* destination, std::size_t length) {
+  const int fd = *static_cast<int*>(user);
+  auto* out = static_cast<char*>(destination);
+  while (length > 0) {
+    const ssize_t got = ::read(fd, out, length);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return SPNG_IO_ERROR;
+    if (got == 0) return SPNG_IO_EOF;
+    out += got;
+    length -= static_cast<std::size_t>(got);
+  }
+  return 0;
+}
+
+// The PNG's size from its IHDR chunk; invalid when the header cannot be read
+// (the load then gives the reason).
+HeaderSize PngSize(int fd) {
+  HeaderSize header;
+  if (::lseek(fd, 0, SEEK_SET) != 0) return header;
+  const std::unique_ptr<spng_ctx, ContextFree> ctx(spng_ctx_new(0));
+  int stream_fd = fd;
+  spng_ihdr ihdr{};
+  if (!ctx || spng_set_png_stream(ctx.get(), ReadHeaderBytes, &stream_fd) != 0 ||
+      spng_get_ihdr(ctx.get(), &ihdr) != 0) {
+    return header;
+  }
+  const QSize size(static_cast<int>(std::min<std::uint32_t>(ihdr.width, INT_MAX)),
+                   static_cast<int>(std::min<std::uint32_t>(ihdr.height, INT_MAX)));
+  if (qint64{ihdr.width} * qint64{ihdr.height} > kMaxPicturePixels) {
+    header.failed = FailedLoad(LoadError::TooLarge, {}, size);
+    return header;
+  }
+  header.size = size;
+  return header;
+}
+
+// The format the loader gives a file whose first bytes carry an
+// unmistakable signature; empty for the rest.
+QByteArray FormatBySignature(const QByteArray& head) {
+  if (head.startsWith("\xff\xd8\xff")) return "jpeg";
+  if (head.startsWith("GIF87a") || head.startsWith("GIF89a")) return "gif";
+  if (head.startsWith("BM")) return "bmp";
+  if (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4))) return "tiff";
+  if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") return "webp";
+  if (head.startsWith("icns")) return "icns";
+  return {};
+}
+
+// The size Qt's reader tells before decoding, with the reader chosen as the
+// loader chooses it: by signature, else by the name's suffix, else by
+// content.
+HeaderSize QtSize(int fd, const QByteArray& native_path, const QByteArray& head) {
+  HeaderSize header;
+  FdDevice device(fd);
+  if (!device.open(QIODevice::ReadOnly)) return header;
+  std::unique_ptr<QImageReader> reader;
+  if (const QByteArray signed_as = FormatBySignature(head); !signed_as.isEmpty()) {
+    reader = std::make_unique<QImageReader>(&device, signed_as);
+    reader->setAutoDetectImageFormat(false);
+    if (!reader->canRead()) {
+      reader.reset();
+      device.seek(0);
+    }
+  }
+  if (!reader) {
+    const QByteArray suffix = QFileInfo(QFile::decodeName(native_path)).suffix().toLower().toLatin1();
+    reader = std::make_unique<QImageReader>(&device, suffix);
+    if (suffix.isEmpty() || !reader->canRead()) {
+      reader.reset();
+      device.seek(0);
+      reader = std::make_unique<QImageReader>(&device);
+    }
+  }
+  const QByteArray format = reader->format();
+  // Vector pictures are refused by the loader, with its reason.
+  if (format.isEmpty() || format == "svg" || format == "svgz") return header;
+  const QSize size = reader->size();
+  if (!size.isValid()) return header;
+  if (qint64{size.width()} * qint64{size.height()} > kMaxPicturePixels) {
+    header.failed = FailedLoad(LoadError::TooLarge, {}, size);
+    return header;
+  }
+  const int bits = QImage::toPixelFormat(reader->imageFormat()).bitsPerPixel();
+  if (reader->imageFormat() != QImage::Format_Invalid && bits > 0 &&
+      (qint64{size.width()} * bits + 31) / 32 * 4 * size.height() > (kAllocationLimitMb << 20)) {
+    header.failed = FailedLoad(LoadError::TooLarge, {}, size);
+    return header;
+  }
+  header.size = size;
+  return header;
+}
+
+HeaderSize Read(const QByteArray& native_path) {
+  HeaderSize header;
+  if (native_path.isEmpty() || native_path.contains('\0')) {
+    header.failed = FailedLoad(LoadError::NotARegularFile, SystemCause(ENOENT));
+    return header;
+  }
+  int error = 0;
+  off_t file_size = 0;
+  const Fd fd = OpenRegularFile(native_path.constData(), error, file_size);
+  if (!fd.valid()) {
+    header.failed = FailedLoad(LoadError::NotARegularFile,
+                               error != 0 ? SystemCause(error) : LoadCause{LoadCause::Kind::NotAFile, 0, 0, {}});
+    return header;
+  }
+  if (file_size == 0) {
+    header.failed = FailedLoad(LoadError::Undecodable, {LoadCause::Kind::EmptyFile, 0, 0, {}});
+    return header;
+  }
+  QByteArray head(16, '\0');
+  const ssize_t got = ::pread(fd.get(), head.data(), static_cast<std::size_t>(head.size()), 0);
+  if (got < 0) {
+    header.failed = FailedLoad(LoadError::Undecodable, SystemCause(errno));
+    return header;
+  }
+  head.truncate(static_cast<qsizetype>(got));
+  if (IsPng(head)) return PngSize(fd.get());
+  if (file_size > kMaxPictureFileBytes) {
+    header.failed = FailedLoad(LoadError::Undecodable, {LoadCause::Kind::FileTooLarge, 0, file_size, {}});
+    return header;
+  }
+  return QtSize(fd.get(), native_path, head);
+}
+
+}  // namespace
+
+HeaderSize PictureSizeFromHeader(const QByteArray& native_path) {
+  // The readers say nothing on the terminal here either: what they say
+  // about a damaged file is the load's to tell.
+  const DecoderMessages quiet;
+  try {
+    return Read(native_path);
+  } catch (const std::bad_alloc&) {
+    // Not knowing the size here is no failure: the load tells.
+    return {};
+  }
+}
+
+}  // namespace quarrow::pictures
