@@ -22,6 +22,7 @@
 #include "codec/Carrier.h"
 #include "codec/Frame.h"
 #include "operations/Operations.h"
+#include "pictures/CauseLine.h"
 #include "pictures/PictureFiles.h"
 #include "pictures/PictureSize.h"
 #include "pictures/QImageSurface.h"
@@ -76,7 +77,7 @@ std::string ReadErrorText(const ReadResult& result, Reading what, const std::str
     case ReadError::None: break;
   }
   if (result.cause != 0) {
-    text += ".\r\n" + Fill(CliText("quarrow-cli", "Reason : %1."), std::strerror(result.cause));
+    text += ".\r\n" + pictures::CauseLine(std::strerror(result.cause));
   }
   return text;
 }
@@ -309,7 +310,7 @@ int Run(const std::vector<std::string>& words) {
   }
 
   pictures::LoadedPicture loaded = pictures::LoadPicture(QByteArray::fromStdString(a.picture));
-  if (loaded.error != pictures::LoadError::None) {
+  if (!loaded.ok()) {
     reporter.Error(pictures::LoadErrorText(loaded));
     return Code(ExitStatus::FileError);
   }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "pictures/CauseLine.h"
 #include "pictures/PictureFiles.h"
 #include "pictures/PngWriter.h"
 #include "pictures/SafeReplace.h"
@@ -103,7 +104,7 @@ std::string SaveErrorText(const SaveResult& failed) {
   QString text = QCoreApplication::translate("PictureFiles", "Sorry ! There was an error in saving the picture.");
   const QString cause = CauseWords(failed);
   if (!cause.isEmpty()) {
-    text += QStringLiteral("\r\n") + QCoreApplication::translate("PictureFiles", "Reason : %1.").arg(cause);
+    text += QStringLiteral("\r\n") + CauseLine(cause);
   }
   return text.toStdString();
 }

@@ -528,10 +528,6 @@ ebenso gezeigt.
         <translation>unerwarteter Fehler: %1</translation>
     </message>
     <message>
-        <source>Reason : %1.</source>
-        <translation>Grund : %1.</translation>
-    </message>
-    <message>
         <source>Sorry ! The message is at least %1 characters longer than the picture can hold !</source>
         <translation>Leider ist die Nachricht mindestens %1 Zeichen länger, als das Bild aufnehmen kann !</translation>
     </message>

@@ -528,10 +528,6 @@ sont montrés de la même façon.
         <translation>échec inattendu : %1</translation>
     </message>
     <message>
-        <source>Reason : %1.</source>
-        <translation>Raison : %1.</translation>
-    </message>
-    <message>
         <source>Sorry ! The message is at least %1 characters longer than the picture can hold !</source>
         <translation>Désolé ! Le message a au moins %1 caractères de plus que ce que l&apos;image peut contenir !</translation>
     </message>
