@@ -1,0 +1,205 @@
+#!/usr/bin/python3
+"""Detectability benchmark: how well do the known detectors tell Quarrow's
+pictures from clean photographs, rate by rate?
+
+Run with Debian's Python (numpy, scipy and PIL from Debian's packages):
+
+    /usr/bin/python3 bench/stego/stegobench.py [--quick] [--workers N]
+        [--plain-cli PATH] [--well-cli PATH] [--out FILE]
+
+Covers: tiles of photographs from Debian's wallpaper packages (images.py).
+Methods, at each rate of payload bits per channel element:
+  hidden well (simulated)  HILL costs and the optimal +-1 simulator at the
+                           payload-limited sender: what syndrome-trellis
+                           codes approach closely, not the codes themselves.
+  hidden well (cli)        quarrow-cli hide --seal (version 2), up to its cap.
+  plain Quarrow            quarrow-cli hide, the same number of message bytes.
+  random +-1               LSB matching at random places, no coding.
+  steghide                 steghide embed on BMP covers, up to its capacity.
+The table goes to standard output and to --out.
+"""
+
+import argparse
+import os
+import pickle
+import sys
+import time
+import zlib
+from multiprocessing import Pool
+
+import numpy as np
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import detectors  # noqa: E402
+import embedders  # noqa: E402
+import images  # noqa: E402
+import report  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+
+WELL_SIM = "hidden well (simulated)"
+WELL_CLI = "hidden well (cli)"
+PLAIN = "plain Quarrow"
+PM1 = "random +-1"
+STEGHIDE = "steghide"
+
+FULL_RATES = (0.01, 0.02, 0.05, 0.1, 0.2, 0.3, 0.4)
+QUICK_RATES = (0.05, 0.2)
+
+# Bytes a version-2 record needs beyond its text, and the elements its
+# header takes (seal/HiddenWell.h): text = floor((3WH - 5120) r / 8) - 17.
+WELL_HEADER_ELEMENTS = 5120
+WELL_RECORD_EXTRA = 17
+
+
+def well_text_bytes(cover, rate):
+    return int((cover.size - WELL_HEADER_ELEMENTS) * rate / 8) - WELL_RECORD_EXTRA
+
+
+def features(img):
+    f = {"scan": detectors.format_scan(img), "zero": detectors.zero_run(img),
+         "spam": detectors.spam(img).astype(np.float32)}
+    f.update(detectors.classic_scores(img))
+    return f
+
+
+_ctx = {}
+
+
+def _init(ctx):
+    _ctx.update(ctx)
+
+
+def _seed(*parts):
+    return zlib.crc32(repr(parts).encode())
+
+
+def _one_picture(task):
+    """Every method and rate on one cover; gives (id, clean, {(m, r): f})."""
+    ident, path = task
+    cover = images.load(path)
+    plain = embedders.QuarrowCli(_ctx["plain_cli"], seal=False)
+    well = embedders.QuarrowCli(_ctx["well_cli"], seal=True)
+    steghide = embedders.Steghide()
+    out = {}
+    for m in _ctx["methods"]:
+        for r in _ctx["rates"]:
+            seed = _seed(ident, m, r)
+            size = embedders.message_bytes(cover, r)
+            if m == WELL_SIM:
+                stego = embedders.well_simulated(cover, r, seed)
+            elif m == PM1:
+                stego = embedders.random_pm1(cover, r, seed)
+            elif m == PLAIN:
+                stego = plain.hide(cover, r, seed)
+            elif m == STEGHIDE:
+                stego = steghide.hide(cover, r, seed)
+            elif m == WELL_CLI:
+                size = well_text_bytes(cover, r)
+                stego = None if r > _ctx["well_cap"] or size < 1 else well.hide(cover, r, seed, size=size)
+            if stego is None:
+                continue
+            f = features(stego)
+            f["bytes"] = size
+            out[(m, r)] = f
+    return ident, features(cover), out
+
+
+def well_cap(binary):
+    """The cap of a version-2 quarrow-cli: its sealed capacity of a 512 x 512
+    picture, turned back into a rate."""
+    import tempfile
+    from PIL import Image
+    with tempfile.TemporaryDirectory() as d:
+        p = os.path.join(d, "c.png")
+        Image.fromarray(np.zeros((512, 512, 3), np.uint8)).save(p)
+        text = embedders.QuarrowCli(binary, seal=True).capacity(p)
+    return (text + WELL_RECORD_EXTRA + 1) * 8 / (3 * 512 * 512 - WELL_HEADER_ELEMENTS)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--quick", action="store_true", help="40 pictures, two rates: a few minutes")
+    ap.add_argument("--rates", type=float, nargs="+", help="payload bits per channel element")
+    ap.add_argument("--limit", type=int, help="most tiles to use (half train, half test)")
+    ap.add_argument("--workers", type=int, default=4)
+    ap.add_argument("--plain-cli", default=os.path.join(ROOT, "build", "release", "cli", "quarrow-cli"))
+    ap.add_argument("--well-cli", help="a quarrow-cli whose --seal writes version 2")
+    ap.add_argument("--no-steghide", action="store_true")
+    ap.add_argument("--cache", default=os.path.join(ROOT, "build", "stego"))
+    ap.add_argument("--out", help="table file (default: CACHE/table[-quick].md)")
+    args = ap.parse_args()
+
+    rates = tuple(args.rates) if args.rates else (QUICK_RATES if args.quick else FULL_RATES)
+    limit = args.limit if args.limit else (40 if args.quick else None)
+    train, test = images.prepare_tiles(os.path.join(args.cache, "tiles"), limit=limit)
+    pics = train + test
+
+    methods = [WELL_SIM]
+    notes = ["hidden well (simulated): HILL costs and the optimal +-1 change probabilities "
+             "for the payload (what syndrome-trellis codes approach), not the codes themselves"]
+    cap = None
+    if args.well_cli and os.access(args.well_cli, os.X_OK):
+        cap = well_cap(args.well_cli)
+        methods.append(WELL_CLI)
+        notes.append("hidden well (cli): %s, cap %.4f bits per element" % (args.well_cli, cap))
+    if os.access(args.plain_cli, os.X_OK):
+        methods.append(PLAIN)
+        notes.append("plain Quarrow: %s hide, message of rate*3WH/8 letters" % args.plain_cli)
+    else:
+        notes.append("plain Quarrow: left out, no quarrow-cli at %s" % args.plain_cli)
+    methods.append(PM1)
+    if not args.no_steghide and embedders.Steghide().available():
+        methods.append(STEGHIDE)
+        notes.append("steghide: embed -cf cover.bmp, random message of rate*3WH/8 bytes")
+    else:
+        notes.append("steghide: not installed, left out")
+
+    ctx = {"methods": methods, "rates": rates, "plain_cli": args.plain_cli,
+           "well_cli": args.well_cli, "well_cap": cap if cap is not None else 0.0}
+    started = time.time()
+    results = {"clean": {}}
+    tasks = [(i, p["path"]) for i, p in enumerate(pics)]
+    with Pool(args.workers, initializer=_init, initargs=(ctx,)) as pool:
+        for k, (ident, clean, out) in enumerate(pool.imap_unordered(_one_picture, tasks)):
+            results["clean"][ident] = clean
+            for key, f in out.items():
+                results.setdefault(key, {})[ident] = f
+            if (k + 1) % 20 == 0:
+                print("  %d/%d pictures, %.0f s" % (k + 1, len(tasks), time.time() - started), file=sys.stderr)
+    train_ids = set(range(len(train)))
+    test_ids = set(range(len(train), len(pics)))
+    suffix = "-quick" if args.quick else ""
+    with open(os.path.join(args.cache, "results%s.pickle" % suffix), "wb") as f:
+        pickle.dump({"results": results, "train": train_ids, "test": test_ids,
+                     "methods": methods, "rates": rates, "notes": notes}, f)
+
+    rows_ = report.rows(results, methods, rates, train_ids, test_ids, detectors.FldEnsemble)
+    well = WELL_CLI if WELL_CLI in methods else WELL_SIM
+    chosen, why = report.choose_cap(rows_, well, STEGHIDE, rates)
+    if well == WELL_CLI:
+        # Rates above the cli's cap have only the simulator's figure.
+        sim, sim_why = report.choose_cap(rows_, WELL_SIM, STEGHIDE, rates)
+        why += ["simulator: " + w for w in sim_why]
+    text = "\n".join([
+        "Detectability of hidden messages: %d photograph tiles of %dx%d (%d train, %d held out), "
+        "from %d photographs" % (len(pics), 512, 512, len(train), len(test), len({p['source'] for p in pics})),
+        "rate: payload bits per channel element; bytes: message size (median); n: pictures it fitted",
+        "scan, zero: fraction of pictures flagged; AUC: clean against stego over all pictures, "
+        "folded to >= 0.5, channels averaged, _top = top 1% of rows;",
+        "P_E SPAM: held-out error of an FLD ensemble on second-order SPAM (T=3, 3x686) trained per row",
+        ""] + ["note: " + n for n in notes] + ["", report.table(rows_), ""] +
+        ["cap (%s): %s" % (well, w) for w in why] +
+        ["RECOMMENDED_CAP_RATE = %s" % ("none" if chosen is None else "%g" % chosen),
+         "took %.0f s" % (time.time() - started)])
+    print(text)
+    out = args.out or os.path.join(args.cache, "table%s.md" % suffix)
+    with open(out, "w") as f:
+        f.write(text + "\n")
+
+
+if __name__ == "__main__":
+    main()
