@@ -300,3 +300,52 @@ class FldEnsemble:
     def error(self, clean, stego):
         """P_E = (P_FA + P_MD) / 2 on held-out pictures."""
         return 0.5 * (np.mean(self.decide(clean)) + np.mean(~self.decide(stego)))
+
+
+def _quantise(r, q, t):
+    return np.clip(np.round(r / q), -t, t).astype(np.int64)
+
+
+def _colour_hist(res, t):
+    """Co-occurrence of the three channels' residuals at the same pixel,
+    normalised, with (a, b, c) and (-a, -b, -c) merged."""
+    k = 2 * t + 1
+    idx = ((res[0] + t) * k + (res[1] + t)) * k + (res[2] + t)
+    h = np.bincount(idx.ravel(), minlength=k ** 3).astype(float)
+    h /= h.sum()
+    half = (k ** 3 + 1) // 2
+    sym = h[:half] + h[::-1][:half]
+    sym[-1] = h[half - 1]  # the all-zero cell is its own mirror
+    return sym
+
+
+def colour_cooccurrence(img, t=2):
+    """Colour co-occurrences in the manner of the colour rich models
+    (Goljan, Fridrich, Cogranne 2014), cut down: first-order, second-order
+    and 3x3 KB residuals of each channel, each at two quantisation steps,
+    horizontal and vertical added up; 6 x 63 features. A +-1 change in one
+    channel breaks the channels' agreement, which per-channel SPAM cannot
+    see."""
+    x = img.astype(np.int32)
+    xs = [x[:, :, c] for c in range(3)]
+    groups = []
+
+    def first(ch, axis):
+        return np.diff(ch, axis=axis)
+
+    def second(ch, axis):
+        if axis == 1:
+            return (ch[:, :-2] - 2 * ch[:, 1:-1] + ch[:, 2:])[1:-1, :]
+        return (ch[:-2, :] - 2 * ch[1:-1, :] + ch[2:, :])[:, 1:-1]
+
+    def kb(ch):
+        return (-ch[:-2, :-2] + 2 * ch[:-2, 1:-1] - ch[:-2, 2:] + 2 * ch[1:-1, :-2] - 4 * ch[1:-1, 1:-1]
+                + 2 * ch[1:-1, 2:] - ch[2:, :-2] + 2 * ch[2:, 1:-1] - ch[2:, 2:])
+
+    for q in (1, 2):
+        groups.append(sum(_colour_hist([_quantise(first(ch, a), q, t) for ch in xs], t) for a in (0, 1)))
+    for q in (1, 2):
+        groups.append(sum(_colour_hist([_quantise(second(ch, a), 2 * q, t) for ch in xs], t) for a in (0, 1)))
+    for q in (2, 4):
+        groups.append(_colour_hist([_quantise(kb(ch), 2 * q, t) for ch in xs], t))
+    return np.concatenate(groups)

@@ -5,7 +5,10 @@ import numpy as np
 import detectors
 
 CLASSIC = ("chi", "spa", "rs", "chi_top", "spa_top", "rs_top")
-HEADERS = ("method", "rate", "bytes", "n", "scan", "zero") + tuple("AUC " + c for c in CLASSIC) + ("P_E SPAM",)
+# Trained detectors: feature name and column.
+TRAINED = (("spam", "P_E SPAM"), ("cc", "P_E CC"))
+HEADERS = (("method", "rate", "bytes", "n", "scan", "zero") + tuple("AUC " + c for c in CLASSIC)
+           + tuple(col for _, col in TRAINED))
 
 # The choice asks for a margin under the 0.60 the issue allows, since AUCs
 # over a few hundred pictures move by a few hundredths between runs.
@@ -39,12 +42,11 @@ def rows(results, methods, rates, train_ids, test_ids, ensemble):
             tr = [i for i in train_ids if i in got]
             te = [i for i in test_ids if i in got]
             if len(tr) >= 10 and len(te) >= 10:
-                fc = np.array([clean[i]["spam"] for i in tr])
-                fs = np.array([got[i]["spam"] for i in tr])
-                model = ensemble().fit(fc, fs)
-                row["P_E SPAM"] = model.error(np.array([clean[i]["spam"] for i in te]),
-                                              np.array([got[i]["spam"] for i in te]))
-                row["dsub"] = model.dsub
+                for feat, col in TRAINED:
+                    model = ensemble().fit(np.array([clean[i][feat] for i in tr]),
+                                           np.array([got[i][feat] for i in tr]))
+                    row[col] = model.error(np.array([clean[i][feat] for i in te]),
+                                           np.array([got[i][feat] for i in te]))
             out.append(row)
     return out
 
@@ -78,7 +80,7 @@ def choose_cap(rows_, well, steghide, rates):
     best, notes = None, []
     for rate in sorted(rates):
         row = by.get((well, rate))
-        if not row or "P_E SPAM" not in row:
+        if not row or any(col not in row for _, col in TRAINED):
             notes.append("%g: no figure for %s" % (rate, well))
             break
         fails = []
@@ -88,14 +90,16 @@ def choose_cap(rows_, well, steghide, rates):
         if worst > AUC_LIMIT - AUC_MARGIN:
             fails.append("a classic AUC of %.3f" % worst)
         sh = by.get((steghide, rate))
-        if sh and "P_E SPAM" in sh:
-            if row["P_E SPAM"] < sh["P_E SPAM"]:
-                fails.append("P_E %.3f below steghide's %.3f" % (row["P_E SPAM"], sh["P_E SPAM"]))
+        if sh and all(col in sh for _, col in TRAINED):
+            for _, col in TRAINED:
+                if row[col] < sh[col]:
+                    fails.append("%s %.3f below steghide's %.3f" % (col, row[col], sh[col]))
         else:
-            notes.append("%g: no steghide figure (beyond its capacity or not installed)" % rate)
+            fails.append("no steghide figure to compare with (beyond its capacity or not installed)")
         if fails:
             notes.append("%g: fails: %s" % (rate, "; ".join(fails)))
             break
-        notes.append("%g: passes (worst classic AUC %.3f, P_E %.3f)" % (rate, worst, row["P_E SPAM"]))
+        notes.append("%g: passes (worst classic AUC %.3f, %s)" % (
+            rate, worst, ", ".join("%s %.3f" % (col, row[col]) for _, col in TRAINED)))
         best = rate
     return best, notes

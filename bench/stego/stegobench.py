@@ -61,7 +61,8 @@ def well_text_bytes(cover, rate):
 
 def features(img):
     f = {"scan": detectors.format_scan(img), "zero": detectors.zero_run(img),
-         "spam": detectors.spam(img).astype(np.float32)}
+         "spam": detectors.spam(img).astype(np.float32),
+         "cc": detectors.colour_cooccurrence(img).astype(np.float32)}
     f.update(detectors.classic_scores(img))
     return f
 
@@ -131,7 +132,16 @@ def main():
     ap.add_argument("--no-steghide", action="store_true")
     ap.add_argument("--cache", default=os.path.join(ROOT, "build", "stego"))
     ap.add_argument("--out", help="table file (default: CACHE/table[-quick].md)")
+    ap.add_argument("--report-only", action="store_true",
+                    help="the table again from the last run's results, without embedding")
     args = ap.parse_args()
+    suffix = "-quick" if args.quick else ""
+    saved = os.path.join(args.cache, "results%s.pickle" % suffix)
+    if args.report_only:
+        with open(saved, "rb") as f:
+            run = pickle.load(f)
+        finish(args, run, suffix, time.time())
+        return
 
     rates = tuple(args.rates) if args.rates else (QUICK_RATES if args.quick else FULL_RATES)
     limit = args.limit if args.limit else (40 if args.quick else None)
@@ -170,14 +180,17 @@ def main():
                 results.setdefault(key, {})[ident] = f
             if (k + 1) % 20 == 0:
                 print("  %d/%d pictures, %.0f s" % (k + 1, len(tasks), time.time() - started), file=sys.stderr)
-    train_ids = set(range(len(train)))
-    test_ids = set(range(len(train), len(pics)))
-    suffix = "-quick" if args.quick else ""
-    with open(os.path.join(args.cache, "results%s.pickle" % suffix), "wb") as f:
-        pickle.dump({"results": results, "train": train_ids, "test": test_ids,
-                     "methods": methods, "rates": rates, "notes": notes}, f)
+    run = {"results": results, "train": set(range(len(train))), "test": set(range(len(train), len(pics))),
+           "methods": methods, "rates": rates, "notes": notes,
+           "pictures": len(pics), "sources": len({p["source"] for p in pics})}
+    with open(saved, "wb") as f:
+        pickle.dump(run, f)
+    finish(args, run, suffix, started)
 
-    rows_ = report.rows(results, methods, rates, train_ids, test_ids, detectors.FldEnsemble)
+
+def finish(args, run, suffix, started):
+    results, methods, rates, notes = run["results"], run["methods"], run["rates"], run["notes"]
+    rows_ = report.rows(results, methods, rates, run["train"], run["test"], detectors.FldEnsemble)
     well = WELL_CLI if WELL_CLI in methods else WELL_SIM
     chosen, why = report.choose_cap(rows_, well, STEGHIDE, rates)
     if well == WELL_CLI:
@@ -185,12 +198,13 @@ def main():
         sim, sim_why = report.choose_cap(rows_, WELL_SIM, STEGHIDE, rates)
         why += ["simulator: " + w for w in sim_why]
     text = "\n".join([
-        "Detectability of hidden messages: %d photograph tiles of %dx%d (%d train, %d held out), "
-        "from %d photographs" % (len(pics), 512, 512, len(train), len(test), len({p['source'] for p in pics})),
+        "Detectability of hidden messages: %d photograph tiles of 512x512 (%d train, %d held out), "
+        "from %d photographs" % (run["pictures"], len(run["train"]), len(run["test"]), run["sources"]),
         "rate: payload bits per channel element; bytes: message size (median); n: pictures it fitted",
         "scan, zero: fraction of pictures flagged; AUC: clean against stego over all pictures, "
         "folded to >= 0.5, channels averaged, _top = top 1% of rows;",
-        "P_E SPAM: held-out error of an FLD ensemble on second-order SPAM (T=3, 3x686) trained per row",
+        "P_E SPAM: held-out error of an FLD ensemble on second-order SPAM (T=3, 3x686) trained per row;",
+        "P_E CC: the same on colour co-occurrences of residuals (6x63, a cut-down colour rich model)",
         ""] + ["note: " + n for n in notes] + ["", report.table(rows_), ""] +
         ["cap (%s): %s" % (well, w) for w in why] +
         ["RECOMMENDED_CAP_RATE = %s" % ("none" if chosen is None else "%g" % chosen),
