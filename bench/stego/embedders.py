@@ -166,9 +166,9 @@ class Steghide:
     def available(self):
         return self.binary is not None
 
-    def hide(self, cover, rate, seed):
+    def hide(self, cover, rate, seed, size=None):
         rng = np.random.default_rng(seed)
-        n = message_bytes(cover, rate)
+        n = message_bytes(cover, rate) if size is None else size
         with _Work() as work:
             src = work.path("cover.bmp")
             Image.fromarray(cover).save(src)

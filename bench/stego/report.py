@@ -28,7 +28,9 @@ def rows(results, methods, rates, train_ids, test_ids, ensemble):
                 "zero": np.mean([clean[i]["zero"] for i in clean])})
     for m in methods:
         for r in rates:
-            got = results.get((m, r), {})
+            if (m, r) not in results:
+                continue
+            got = results[(m, r)]
             ids = sorted(got)
             row = {"method": m, "rate": r, "n": len(ids)}
             if len(ids) < 4:

@@ -46,6 +46,8 @@ PLAIN = "plain Quarrow"
 PM1 = "random +-1"
 STEGHIDE = "steghide"
 
+SHORT = {"sim": WELL_SIM, "cli": WELL_CLI, "plain": PLAIN, "pm1": PM1, "steghide": STEGHIDE}
+
 FULL_RATES = (0.01, 0.02, 0.05, 0.1, 0.2, 0.3, 0.4)
 QUICK_RATES = (0.05, 0.2)
 
@@ -89,18 +91,24 @@ def _one_picture(task):
     for m in _ctx["methods"]:
         for r in _ctx["rates"]:
             seed = _seed(ident, m, r)
-            size = embedders.message_bytes(cover, r)
+            # The messages are all as long as the text a version-2 picture
+            # carries at this rate; the simulators carry the whole payload.
+            size = well_text_bytes(cover, r)
             if m == WELL_SIM:
                 stego = embedders.well_simulated(cover, r, seed)
+                size = embedders.message_bytes(cover, r)
             elif m == PM1:
                 stego = embedders.random_pm1(cover, r, seed)
+                size = embedders.message_bytes(cover, r)
+            elif size < 1:
+                stego = None
             elif m == PLAIN:
-                stego = plain.hide(cover, r, seed)
+                stego = plain.hide(cover, r, seed, size=size)
             elif m == STEGHIDE:
-                stego = steghide.hide(cover, r, seed)
+                stego = steghide.hide(cover, r, seed, size=size)
             elif m == WELL_CLI:
-                size = well_text_bytes(cover, r)
-                stego = None if r > _ctx["well_cap"] or size < 1 else well.hide(cover, r, seed, size=size)
+                # A hair above the cap for rounding: the cli refuses what does not fit.
+                stego = None if r > _ctx["well_cap"] + 1e-6 else well.hide(cover, r, seed, size=size)
             if stego is None:
                 continue
             f = features(stego)
@@ -129,7 +137,9 @@ def main():
     ap.add_argument("--workers", type=int, default=4)
     ap.add_argument("--plain-cli", default=os.path.join(ROOT, "build", "release", "cli", "quarrow-cli"))
     ap.add_argument("--well-cli", help="a quarrow-cli whose --seal writes version 2")
-    ap.add_argument("--no-steghide", action="store_true")
+    ap.add_argument("--only", nargs="+", choices=sorted(SHORT), help="run only these methods")
+    ap.add_argument("--merge", action="store_true",
+                    help="add this run's methods to the last run's results (same pictures)")
     ap.add_argument("--cache", default=os.path.join(ROOT, "build", "stego"))
     ap.add_argument("--out", help="table file (default: CACHE/table[-quick].md)")
     ap.add_argument("--report-only", action="store_true",
@@ -148,25 +158,34 @@ def main():
     train, test = images.prepare_tiles(os.path.join(args.cache, "tiles"), limit=limit)
     pics = train + test
 
-    methods = [WELL_SIM]
-    notes = ["hidden well (simulated): HILL costs and the optimal +-1 change probabilities "
-             "for the payload (what syndrome-trellis codes approach), not the codes themselves"]
+    wanted = set(args.only) if args.only else set(SHORT)
+    methods, notes = [], []
+    if "sim" in wanted:
+        methods.append(WELL_SIM)
+        notes.append("hidden well (simulated): HILL costs and the optimal +-1 change probabilities "
+                     "for the payload (what syndrome-trellis codes approach), not the codes themselves")
     cap = None
-    if args.well_cli and os.access(args.well_cli, os.X_OK):
+    if "cli" in wanted and args.well_cli and os.access(args.well_cli, os.X_OK):
         cap = well_cap(args.well_cli)
         methods.append(WELL_CLI)
-        notes.append("hidden well (cli): %s, cap %.4f bits per element" % (args.well_cli, cap))
-    if os.access(args.plain_cli, os.X_OK):
-        methods.append(PLAIN)
-        notes.append("plain Quarrow: %s hide, message of rate*3WH/8 letters" % args.plain_cli)
-    else:
-        notes.append("plain Quarrow: left out, no quarrow-cli at %s" % args.plain_cli)
-    methods.append(PM1)
-    if not args.no_steghide and embedders.Steghide().available():
-        methods.append(STEGHIDE)
-        notes.append("steghide: embed -cf cover.bmp, random message of rate*3WH/8 bytes")
-    else:
-        notes.append("steghide: not installed, left out")
+        notes.append("hidden well (cli): %s, cap %.4f bits per element; the cli's row at a rate r "
+                     "is every picture filled to the whole sealed capacity of a cap of r" % (args.well_cli, cap))
+        if cap < max(rates):
+            rates = tuple(sorted(set(rates) | {round(cap, 4)}))
+    if "plain" in wanted:
+        if os.access(args.plain_cli, os.X_OK):
+            methods.append(PLAIN)
+            notes.append("plain Quarrow: %s hide, letters and digits" % args.plain_cli)
+        else:
+            notes.append("plain Quarrow: left out, no quarrow-cli at %s" % args.plain_cli)
+    if "pm1" in wanted:
+        methods.append(PM1)
+    if "steghide" in wanted:
+        if embedders.Steghide().available():
+            methods.append(STEGHIDE)
+            notes.append("steghide: embed -cf cover.bmp, random bytes")
+        else:
+            notes.append("steghide: not installed, left out")
 
     ctx = {"methods": methods, "rates": rates, "plain_cli": args.plain_cli,
            "well_cli": args.well_cli, "well_cap": cap if cap is not None else 0.0}
@@ -183,6 +202,18 @@ def main():
     run = {"results": results, "train": set(range(len(train))), "test": set(range(len(train), len(pics))),
            "methods": methods, "rates": rates, "notes": notes,
            "pictures": len(pics), "sources": len({p["source"] for p in pics})}
+    if args.merge:
+        with open(saved, "rb") as f:
+            old = pickle.load(f)
+        if old["pictures"] != run["pictures"]:
+            raise SystemExit("--merge: the last run had %d pictures, this one %d" % (old["pictures"], run["pictures"]))
+        for key, value in results.items():
+            if key != "clean":
+                old["results"][key] = value
+        old["methods"] = [m for m in old["methods"] if m not in methods] + methods
+        old["rates"] = tuple(sorted(set(old["rates"]) | set(rates)))
+        old["notes"] = [n for n in old["notes"] if not any(n.startswith(m + ":") for m in methods)] + notes
+        run = old
     with open(saved, "wb") as f:
         pickle.dump(run, f)
     finish(args, run, suffix, started)
@@ -200,7 +231,9 @@ def finish(args, run, suffix, started):
     text = "\n".join([
         "Detectability of hidden messages: %d photograph tiles of 512x512 (%d train, %d held out), "
         "from %d photographs" % (run["pictures"], len(run["train"]), len(run["test"]), run["sources"]),
-        "rate: payload bits per channel element; bytes: message size (median); n: pictures it fitted",
+        "rate: payload bits per channel element; bytes: message size (median): for the cli and steghide "
+        "the text a version-2 picture carries at the rate, floor((3WH - 5120) r / 8) - 17, for the "
+        "simulators the whole payload, r 3WH / 8; n: pictures it fitted",
         "scan, zero: fraction of pictures flagged; AUC: clean against stego over all pictures, "
         "folded to >= 0.5, channels averaged, _top = top 1% of rows;",
         "P_E SPAM: held-out error of an FLD ensemble on second-order SPAM (T=3, 3x686) trained per row;",

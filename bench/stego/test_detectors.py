@@ -74,6 +74,19 @@ class FormatDetectors(unittest.TestCase):
         self.assertFalse(detectors.zero_run(clean))
 
 
+class ColourCooccurrence(unittest.TestCase):
+    def test_a_change_in_one_channel_moves_mass_off_the_grey_diagonal(self):
+        grey = np.repeat(natural(10)[:, :, None], 3, axis=2)
+        clean = detectors.colour_cooccurrence(grey)
+        stego = detectors.colour_cooccurrence(embedders.random_pm1(grey, 0.2, 11))
+        # Residuals of a grey picture agree in all three channels: with T = 2,
+        # cells (a, a, a) are at 31a + 62 before the fold.
+        diagonal = [31 * a + 62 for a in (-2, -1, 0)]
+        first = slice(0, 63)
+        self.assertAlmostEqual(clean[first][diagonal].sum(), 2.0, places=6)
+        self.assertLess(stego[first][diagonal].sum(), 1.9)
+
+
 class Simulator(unittest.TestCase):
     def test_change_probabilities_carry_the_payload(self):
         costs = embedders.hill_costs(natural(6))
