@@ -17,6 +17,7 @@ enum class Notice {
   Unrepresentable,          // the message holds characters outside the code page; detail: characters
   PasswordUnrepresentable,  // the password does; its characters are never listed
   MessageHoldsEndMarker,    // Hide: UnHide would stop early inside the message
+  MessageLooksSealed,       // Hide, unsealed: UnHide would take the message for a damaged seal
   MessageTooLong,           // Hide: the framed text does not fit; detail: excess
   Hidden,                   // Hide succeeded
   Retrieved,                // UnHide succeeded
@@ -29,6 +30,7 @@ enum class Notice {
 struct NoticeDetail {
   std::int64_t excess = 0;           // MessageTooLong
   std::vector<char32_t> characters;  // Unrepresentable, distinct, in order of first appearance
+  bool out_of_memory = false;        // UnexpectedFailure: the fault was a lack of memory
 
   static NoticeDetail WithExcess(std::int64_t excess) { return {excess, {}}; }
   static NoticeDetail WithCharacters(std::vector<char32_t> characters) { return {0, std::move(characters)}; }

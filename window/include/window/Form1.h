@@ -49,6 +49,7 @@ class QDropEvent;
 
 namespace quarrow::window {
 
+class FilePayload;
 class FormServices;
 class MessageEditor;
 class StripLabel;
@@ -109,6 +110,7 @@ class Form1 : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  friend class FilePayload;
   friend class FormServices;
 
   void BuildDesign();
@@ -136,6 +138,7 @@ class Form1 : public QWidget {
   EndProgram end_program_;
   std::unique_ptr<FormServices> services_;
   std::unique_ptr<operations::Operations> operations_;
+  FilePayload* file_payload_ = nullptr;  // a child object: files as payload
   operations::ProgressBarState progress_;
   int shown_percent_ = 0;
   bool farewell_shown_ = false;
