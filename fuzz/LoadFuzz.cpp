@@ -67,9 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     case pictures::LoadError::TooLarge:
       if (!loaded.image.isNull()) Fail("a refused picture came with pixels");
-      if (qint64{loaded.size.width()} * loaded.size.height() <= pictures::kMaxPicturePixels) {
-        Fail("a picture within the limit was called too large");
-      }
+      // Too large for the pixel limit, or for what the decoders can hold at
+      // the picture's depth, width, height or layout: either way its size
+      // is named.
+      if (loaded.size.width() <= 0 || loaded.size.height() <= 0) Fail("a picture called too large names no size");
       break;
     case pictures::LoadError::NotARegularFile:
       Fail("a regular file was taken for something else");

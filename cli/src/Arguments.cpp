@@ -31,6 +31,20 @@ std::string_view VerbName(Verb verb) {
 
 std::size_t PositionalCount(Verb verb) { return verb == Verb::Hide ? 2 : 1; }
 
+// The options of a hidden file: --file for hide (always sealed, never with a
+// typed message), --output-dir and --force for unhide. Empty when they fit.
+std::string CheckFileOptions(Arguments& a) {
+  if (a.payload_file) {
+    if (a.verb != Verb::Hide) return Fill(CliText("quarrow-cli", "option '%1' is only for hide"), "--file");
+    if (a.message_file) return CliText("quarrow-cli", "options '--file' and '--message-file' exclude each other");
+    if (*a.payload_file == "-") return CliText("quarrow-cli", "option '--file' needs a file's name: standard input has none");
+    a.seal = true;
+  }
+  if (a.output_dir && a.verb != Verb::Unhide) return Fill(CliText("quarrow-cli", "option '%1' is only for unhide"), "--output-dir");
+  if (a.force && a.verb != Verb::Unhide) return Fill(CliText("quarrow-cli", "option '%1' is only for unhide"), "--force");
+  return {};
+}
+
 }  // namespace
 
 ParsedArguments ParseArguments(const std::vector<std::string>& words) {
@@ -82,8 +96,8 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
       name = w.substr(0, eq);
       value = w.substr(eq + 1);
     }
-    const bool takes_value = name == "--message-file" || name == "--password-file";
-    const bool is_flag = name == "--lf" || name == "--seal" || name == "--quiet" || name == "-q";
+    const bool takes_value = name == "--message-file" || name == "--password-file" || name == "--file" || name == "--output-dir";
+    const bool is_flag = name == "--lf" || name == "--seal" || name == "--quiet" || name == "-q" || name == "--force";
     if (!takes_value && !is_flag) return fail(CliText("quarrow-cli", "unknown option"));
     if (is_flag && value) return fail(Fill(CliText("quarrow-cli", "option '%1' takes no value"), name));
     if (takes_value && !value) {
@@ -98,6 +112,12 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
     } else if (name == "--password-file") {
       if (a.password_file) return fail(Fill(CliText("quarrow-cli", "option '%1' given twice"), "--password-file"));
       a.password_file = *value;
+    } else if (name == "--file" || name == "--output-dir") {
+      std::optional<std::string>& slot = name == "--file" ? a.payload_file : a.output_dir;
+      if (slot) return fail(Fill(CliText("quarrow-cli", "option '%1' given twice"), name));
+      slot = *value;
+    } else if (name == "--force") {
+      a.force = true;
     } else if (name == "--lf") {
       a.lf = true;
     } else if (name == "--seal") {
@@ -127,6 +147,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
     return fail(Fill(CliText("quarrow-cli", "option '%1' is not for capacity"),
                      a.password_file ? "--password-file" : "--quiet"));
   }
+  if (const std::string file_error = CheckFileOptions(a); !file_error.empty()) return fail(file_error);
   a.picture = positional[0];
   if (a.verb == Verb::Hide) a.output = positional[1];
   return parsed;
@@ -135,8 +156,8 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
 InputPlan PlanInputs(const Arguments& arguments, bool standard_input_is_terminal) {
   InputPlan plan;
   if (arguments.verb != Verb::Hide && arguments.verb != Verb::Unhide) return plan;
-  plan.message_from_standard_input =
-      arguments.verb == Verb::Hide && (!arguments.message_file || *arguments.message_file == "-");
+  plan.message_from_standard_input = arguments.verb == Verb::Hide && !arguments.payload_file &&
+                                     (!arguments.message_file || *arguments.message_file == "-");
   if (arguments.password_file) {
     plan.password = *arguments.password_file == "-" ? PasswordSource::StandardInput : PasswordSource::File;
   } else if (standard_input_is_terminal) {
@@ -165,6 +186,26 @@ std::string OutputFileName(std::string_view output) {
   return name;
 }
 
+// The help of hidden files, its own text beside the main one.
+static std::string FileHelpText() {
+  return CliText("quarrow-cli",
+                 "Files:\n"
+         "  quarrow-cli hide PICTURE OUTPUT --file PAYLOAD [--password-file FILE] [--quiet]\n"
+         "  quarrow-cli unhide PICTURE [--output-dir DIR] [--force] [--password-file FILE]\n"
+         "  quarrow-cli capacity PICTURE --seal\n"
+         "\n"
+         "hide --file hides the file PAYLOAD, always sealed, with its name (without\n"
+         "          its folders); it is compressed when that makes it smaller. It cannot\n"
+         "          go with --message-file.\n"
+         "unhide    writes a hidden file into DIR (default: the current folder) under\n"
+         "          its stored name, and prints its path unless --quiet. A stored name\n"
+         "          that is not a plain, visible file name is replaced by\n"
+         "          \"quarrow-file\", and that is said. An entry already at that name is\n"
+         "          never replaced, nor a link followed; --force replaces a regular file\n"
+         "          (exit status 3 otherwise). A hidden text goes to standard output.\n"
+         "capacity --seal also tells how many bytes of a file fit, before compression.\n");
+}
+
 std::string HelpText() {
   return CliText("quarrow-cli",
                  "Usage:\n"
@@ -181,8 +222,8 @@ std::string HelpText() {
          "          input when FILE is \"-\" or the option is left out. It is UTF-8;\n"
          "          each lone LF is hidden as CR LF, the program's line break.\n"
          "          --seal encrypts the message with a key made from the password\n"
-         "          (Argon2id, XChaCha20-Poly1305); a sealed message may hold any\n"
-         "          character.\n"
+         "          (Argon2id, XChaCha20-Poly1305) and leaves no mark of it; a\n"
+         "          sealed message may hold any character, its password too.\n"
          "unhide    writes the message hidden in PICTURE to standard output, byte for\n"
          "          byte, as UTF-8 with CR LF line breaks (--lf: LF line breaks).\n"
          "          A sealed message is opened with the same password.\n"
@@ -198,7 +239,8 @@ std::string HelpText() {
          "\n"
          "Exit status: 0 success, 1 refused by a check, no message found, or a\n"
          "sealed message this password does not open, 2 wrong usage, 3 a file that\n"
-         "cannot be read or written.\n");
+         "cannot be read or written.\n") +
+         "\n" + FileHelpText();
 }
 
 std::string VersionText() { return std::string("quarrow-cli ") + QUARROW_VERSION; }

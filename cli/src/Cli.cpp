@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BmpPath.h"
+#include "FilePayload.h"
 #include "RunSteps.h"
 #include "cli/Arguments.h"
 #include "cli/Input.h"
@@ -23,6 +24,7 @@
 #include "operations/Operations.h"
 #include "pictures/PictureFiles.h"
 #include "pictures/QImageSurface.h"
+#include "texts/NoticeTexts.h"
 #include "texts/Translations.h"
 
 namespace quarrow::cli {
@@ -34,7 +36,7 @@ int Code(ExitStatus status) { return static_cast<int>(status); }
 std::string ReadErrorText(const ReadResult& result, Reading what, const std::string& path) {
   const bool message = what == Reading::Message;
   const bool standard_input = path == "-";
-  const std::string from = "'" + path + "'";
+  const std::string from = "'" + ShownName(path) + "'";
   std::string text;
   switch (result.error) {
     case ReadError::CannotOpen:
@@ -155,7 +157,22 @@ int RunOnCover(const Arguments& a, const InputPlan& plan, Reporter& reporter, co
   }
 
   std::string message;
-  if (a.verb == Verb::Hide) {
+  PayloadFile payload;
+  if (a.verb == Verb::Hide && a.payload_file) {
+    if (!payload.Open(*a.payload_file, reporter)) return Code(ExitStatus::FileError);
+    // Refused from its size alone, before the password is asked for: the
+    // same rule Hide applies before it reads a byte.
+    const operations::ChosenFile& chosen = payload.Chosen();
+    const std::int64_t pixels = surface.PixelCount();
+    if (chosen.size > operations::FileReadLimit(pixels, chosen.name.size())) {
+      const std::int64_t excess = chosen.size - operations::FileCapacity(pixels, chosen.name.size());
+      reporter.Error(texts::NoticePrompt(operations::Notice::MessageTooLong,
+                                         operations::NoticeDetail::WithExcess(std::max<std::int64_t>(1, excess)))
+                         .toStdString());
+      return Code(ExitStatus::Refused);
+    }
+    if (steps.will_save_to) steps.will_save_to(output_path);
+  } else if (a.verb == Verb::Hide) {
     // Refused by size first: no more is read than a message that fits can
     // have (a sealed message: the capacity less its seal, in UTF-8 bytes).
     ExitStatus failure = ExitStatus::Success;
@@ -172,6 +189,8 @@ int RunOnCover(const Arguments& a, const InputPlan& plan, Reporter& reporter, co
   TerminalServices services(surface, std::move(message), a.seal, reporter,
                             a.verb == Verb::Hide ? CliText("quarrow-cli", "hiding") : CliText("quarrow-cli", "unhiding"));
   if (TakePassword(a, plan, reporter, services.Password()) != ReadError::None) return Code(ExitStatus::FileError);
+  if (a.payload_file) services.OfferFile(&payload);
+  services.SaveFilesInto(a.output_dir.value_or("."), a.force);
 
   operations::Operations operations(services);
   if (a.verb == Verb::Hide) {
@@ -191,12 +210,15 @@ int RunOnCover(const Arguments& a, const InputPlan& plan, Reporter& reporter, co
       return Code(ExitStatus::FileError);
     }
     services.ReportSuccesses();
-    reporter.Success(pictures::SavedText(output_path));
+    reporter.Success(pictures::SavedText(QByteArray::fromStdString(ShownName(output_path.toStdString()))));
     return Code(ExitStatus::Success);
   }
 
   const std::string& found = services.Message();
-  if (!WriteAll(STDOUT_FILENO, a.lf ? ToLfLineBreaks(found) : found)) {
+  const std::string written = a.lf ? ToLfLineBreaks(found) : found;
+  // A terminal is shown the message with its control characters escaped;
+  // a pipe or a file gets it byte for byte.
+  if (!WriteAll(STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1 ? ForTerminal(written) : written)) {
     reporter.Error(CliText("quarrow-cli", "cannot write the message to standard output"));
     return Code(ExitStatus::FileError);
   }
@@ -205,6 +227,16 @@ int RunOnCover(const Arguments& a, const InputPlan& plan, Reporter& reporter, co
 }
 
 namespace {
+
+// The part of --help about what a terminal is shown.
+std::string TerminalHelpText() {
+  return CliText("quarrow-cli",
+                 "\n"
+                 "On a terminal, unhide shows each control character of the message other\n"
+                 "than tab and line breaks as \\xHH, one for each of its bytes, so that a\n"
+                 "message cannot drive the terminal; into a pipe or a file the message is\n"
+                 "written byte for byte. Names in messages are shown the same way.\n");
+}
 
 int Run(const std::vector<std::string>& words) {
   const ParsedArguments parsed = ParseArguments(words);
@@ -215,7 +247,7 @@ int Run(const std::vector<std::string>& words) {
     return Code(ExitStatus::Usage);
   }
   if (a.verb == Verb::Help || a.verb == Verb::Version) {
-    const std::string text = a.verb == Verb::Help ? HelpText() : VersionText() + "\n";
+    const std::string text = a.verb == Verb::Help ? HelpText() + TerminalHelpText() : VersionText() + "\n";
     return WriteAll(STDOUT_FILENO, text) ? Code(ExitStatus::Success) : Code(ExitStatus::FileError);
   }
   const InputPlan plan = PlanInputs(a, ::isatty(STDIN_FILENO) == 1);
@@ -266,7 +298,7 @@ int Main(int argc, char** argv) {
   try {
     return Run(words);
   } catch (const std::bad_alloc&) {
-    Reporter(STDERR_FILENO, false, false).Error(CliText("quarrow-cli", "not enough memory"));
+    Reporter(STDERR_FILENO, false, false).Error(MemoryErrorText());
     return Code(ExitStatus::FileError);
   } catch (const std::exception& e) {
     Reporter(STDERR_FILENO, false, false).Error(Fill(CliText("quarrow-cli", "unexpected failure: %1"), e.what()));

@@ -153,7 +153,19 @@ ReadResult ReadPasswordFile(const std::string& path, Secret& out, int prompt_fd,
   OpenFile file(path);
   if (file.fd() < 0) return {ReadError::CannotOpen, file.error()};
   if (::isatty(file.fd()) == 1) return AskPassword(file.fd(), prompt_fd, prompt, out);
-  return ReadFirstLine(file.fd(), out);
+  ReadResult result = ReadFirstLine(file.fd(), out);
+  // Editors that mark a file as UTF-8 begin it with a byte-order mark, which
+  // is no part of the password.
+  if (result.ok() && out.value().rfind("\xEF\xBB\xBF", 0) == 0) {
+    std::string& value = out.value();
+    value.erase(0, 3);
+    // The bytes moved down stay behind the new end until wiped.
+    const std::size_t length = value.size();
+    value.resize(value.capacity());
+    explicit_bzero(value.data() + length, value.size() - length);
+    value.resize(length);
+  }
+  return result;
 }
 
 bool KeepSecretsOutOfDumps() {

@@ -15,6 +15,7 @@ ExitStatus StatusOf(Notice notice) {
     case Notice::Unrepresentable:
     case Notice::PasswordUnrepresentable:
     case Notice::MessageHoldsEndMarker:
+    case Notice::MessageLooksSealed:
     case Notice::MessageTooLong:
     case Notice::NoHiddenMessage:
     case Notice::SealNotOpened:

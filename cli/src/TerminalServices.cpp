@@ -31,9 +31,13 @@ void Reporter::Success(std::string_view text) {
 }
 
 void Reporter::Progress(std::string_view label, int percent) {
-  if (!is_terminal_ || percent == shown_percent_) return;
+  if (!is_terminal_ || quiet_ || percent == shown_percent_) return;
   shown_percent_ = percent;
-  Write("\rquarrow-cli: " + std::string(label) + " " + std::to_string(percent) + "%");
+  constexpr int kBarWidth = 20;
+  const int filled = std::clamp(percent, 0, 100) * kBarWidth / 100;
+  const std::string bar = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+                          std::string(static_cast<std::size_t>(kBarWidth - filled), '.') + "] ";
+  Write("\rquarrow-cli: " + std::string(label) + " " + bar + std::to_string(percent) + "%");
 }
 
 TerminalServices::TerminalServices(codec::PictureSurface& surface, std::string message, bool seal, Reporter& reporter,
@@ -45,6 +49,13 @@ TerminalServices::TerminalServices(codec::PictureSurface& surface, std::string m
       progress_label_(std::move(progress_label)) {}
 
 void TerminalServices::ShowNotice(operations::Notice notice, const operations::NoticeDetail& detail) {
+  // A run that ran out of memory is told as such, with its cause, and
+  // fails as a file that could not be read or written does.
+  if (notice == operations::Notice::UnexpectedFailure && detail.out_of_memory) {
+    reporter_.Error(MemoryErrorText());
+    out_of_memory_ = true;
+    return;
+  }
   const ExitStatus status = StatusOf(notice);
   std::string prompt = texts::NoticePrompt(notice, detail).toStdString();
   if (status == ExitStatus::Success) {
@@ -74,7 +85,9 @@ void TerminalServices::ReportSuccesses() {
 }
 
 ExitStatus TerminalServices::Status() const {
+  if (out_of_memory_) return ExitStatus::FileError;
   if (failed_) return ExitStatus::Refused;
+  if (file_status_) return *file_status_;
   return status_.value_or(ExitStatus::Refused);
 }
 

@@ -3,7 +3,9 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
 
 namespace quarrow::cli {
 
@@ -76,6 +78,51 @@ std::string OneLine(std::string_view text) {
     i += length;
   }
   return out;
+}
+
+std::string ShownName(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (const char c : name) {
+    if (c == '\r' || c == '\n') {
+      AppendEscaped(out, static_cast<unsigned char>(c));
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string ForTerminal(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const bool line_end = text[i] == '\n' || (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
+    if (text[i] == '\t' || line_end) {
+      out.push_back(text[i]);
+      ++i;
+      continue;
+    }
+    const std::size_t length = codec::Utf8SequenceLength(text.substr(i));
+    // C1 controls are U+0080..U+009F: 0xC2 followed by 0x80..0x9F.
+    const bool control = byte < 0x20 || byte == 0x7F ||
+                         (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
+    if (length == 0 || control) {
+      const std::size_t escaped = length == 0 ? 1 : length;
+      for (std::size_t k = 0; k < escaped; ++k) AppendEscaped(out, static_cast<unsigned char>(text[i + k]));
+      i += escaped;
+      continue;
+    }
+    out.append(text.substr(i, length));
+    i += length;
+  }
+  return out;
+}
+
+std::string MemoryErrorText() {
+  return CliText("quarrow-cli", "not enough memory") + ".\r\n" +
+         Fill(CliText("quarrow-cli", "Reason : %1."), std::strerror(ENOMEM));
 }
 
 std::string CliText(const char* context, const char* source) {

@@ -36,6 +36,9 @@ NoticeEntry NoticeSource(Notice notice) {
     case Notice::MessageHoldsEndMarker:
       return {QUARROW_TEXT("Notices", "Sorry ! The text cannot contain \"#end#\" or end with \"#end\" ."),
               kErrorTitle, BoxIcon::Information};
+    case Notice::MessageLooksSealed:
+      return {QUARROW_TEXT("Notices", "Sorry ! The text cannot begin with \"QRWSEAL\" or anything that close to it ."),
+              kErrorTitle, BoxIcon::Information};
     case Notice::MessageTooLong:
       return {QUARROW_TEXT("Notices", "Sorry ! The message is %1 characters longer than the picture can hold !"),
               kErrorTitle, BoxIcon::Information};

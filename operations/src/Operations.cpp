@@ -2,9 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <exception>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +22,8 @@
 #include "codec/CodePage.h"
 #include "codec/PasswordShift.h"
 #include "operations/Notices.h"
+#include "operations/StoredName.h"
+#include "seal/Payload.h"
 #include "seal/Seal.h"
 
 namespace quarrow::operations {
@@ -47,6 +57,13 @@ class WipeOnExit {
   std::string& password_;
   codec::CodePageResult& codes_;
 };
+
+void WipeText(std::string& text) {
+  text.resize(text.capacity());
+  volatile char* bytes = text.data();
+  for (std::size_t i = 0; i < text.size(); ++i) bytes[i] = 0;
+  text.clear();
+}
 
 bool BlankAfterTrimmingSpaces(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
@@ -121,7 +138,94 @@ bool PictureCheck(WindowServices& services) {
   return false;
 }
 
+// How often the bar moves and the window's events are pumped while the
+// well's work runs on a worker thread.
+constexpr std::chrono::milliseconds kPumpEvery{40};
+
 }  // namespace
+
+bool LooksLikeDamagedSeal(std::string_view message) {
+  const std::string_view signature = seal::kSignature;
+  if (message.empty() || seal::IsSealed(message)) return false;
+  if (message.size() < signature.size()) return signature.starts_with(message);
+  int bits = 0;
+  int bytes = 0;
+  for (std::size_t i = 0; i < signature.size(); ++i) {
+    const auto diff = static_cast<unsigned char>(message[i] ^ signature[i]);
+    bits += std::popcount(diff);
+    bytes += diff != 0 ? 1 : 0;
+  }
+  return bits <= 2 || bytes == 1;
+}
+
+template <typename Work>
+auto Operations::InBackground(const Work& work) {
+  seal::WellProgress state;
+  seal::WellSettings settings = well_;
+  settings.progress = &state;
+  using Result = decltype(work(settings));
+  std::optional<Result> result;
+  std::exception_ptr fault;
+  std::mutex mutex;
+  std::condition_variable finished_signal;
+  bool finished = false;
+  const auto body = [&] {
+    try {
+      result.emplace(work(settings));
+    } catch (...) {
+      fault = std::current_exception();
+    }
+    const std::lock_guard lock(mutex);
+    finished = true;
+    finished_signal.notify_all();
+  };
+
+  std::thread worker;
+  try {
+    worker = well_.start_thread ? well_.start_thread(body) : std::thread(body);
+  } catch (...) {
+    // No thread to be had: the work runs here, without pumps meanwhile.
+  }
+  if (!worker.joinable()) {
+    body();
+  } else {
+    ProgressBarState& progress = services_.Progress();
+    WalkBar walk(progress, services_);
+    const double max = walk.bar.max;
+    try {
+      for (;;) {
+        {
+          std::unique_lock lock(mutex);
+          if (finished_signal.wait_for(lock, kPumpEvery, [&finished] { return finished; })) break;
+        }
+        walk.bar.value = max * static_cast<double>(state.done.load()) / seal::WellProgress::kTotal;
+        walk();
+        if (abandoned_) state.stop = true;
+      }
+    } catch (...) {
+      // A fault of the pump: the work is stopped and waited for before the
+      // fault goes on.
+      state.stop = true;
+      worker.join();
+      throw;
+    }
+    worker.join();
+    walk.bar.value = max * static_cast<double>(state.done.load()) / seal::WellProgress::kTotal;
+  }
+  if (fault) std::rethrow_exception(fault);
+  return std::move(*result);
+}
+
+std::int64_t FileCapacity(std::int64_t pixel_count, std::size_t name_bytes) {
+  const auto overhead = static_cast<std::int64_t>(seal::FileRecordOverhead(name_bytes));
+  return std::max<std::int64_t>(0, seal::WellRecordCapacity(pixel_count) - overhead);
+}
+
+std::int64_t FileReadLimit(std::int64_t pixel_count, std::size_t name_bytes) {
+  const std::int64_t room = FileCapacity(pixel_count, name_bytes);
+  if (room <= 0) return 0;
+  return std::min<std::int64_t>(static_cast<std::int64_t>(seal::kMaxFileBytes), room * kFileReadFactor);
+}
 
 void Operations::HideMessage() { RunGuarded(&Operations::RunHide); }
 
@@ -131,6 +235,8 @@ void Operations::RunGuarded(void (Operations::*run)()) {
   if (run_under_way_) return;
   try {
     (this->*run)();
+  } catch (const std::bad_alloc&) {
+    FailUnexpectedly(true);
   } catch (...) {
     FailUnexpectedly();
   }
@@ -142,6 +248,10 @@ void Operations::RunHide() {
   std::string password = services_.PasswordText();
   codec::CodePageResult password_codes = codec::ToCodePage(password);
   const WipeOnExit wipe(password, password_codes);
+  if (const std::optional<ChosenFile> file = services_.FileToHide()) {
+    RunHideFile(password, *file);
+    return;
+  }
   const bool sealing = services_.SealRequested();
   std::string framed;
   std::string to_seal;  // sealing: the message as UTF-8, sealed once every check has passed
@@ -149,20 +259,28 @@ void Operations::RunHide() {
   bool message_blank = false;
   std::vector<char32_t> message_refused;
   bool reads_back_whole = true;
+  bool looks_sealed = false;
   {
     std::string message = services_.MessageText();
     message_blank = BlankAfterTrimmingSpaces(message);
-    // An unsealed message must never read back as a seal. The signature
-    // begins with a lone LF, which neither the window nor quarrow-cli ever
-    // give (both write each line break as CR LF); should a message begin
-    // with it all the same, that LF is hidden as the program's line break,
-    // CR LF, which shows the same.
-    if (!sealing && seal::IsSealed(message)) message.insert(0, 1, '\r');
+    // An unsealed message must never read back as a seal, whole or
+    // damaged. The signature begins with a lone LF, which neither the
+    // window nor quarrow-cli ever give (both write each line break as CR
+    // LF); should a message begin with it all the same, that LF is hidden
+    // as the program's line break, CR LF, which shows the same. One that
+    // comes as close without the LF cannot be mended so and is refused.
+    if (!sealing && (seal::IsSealed(message) || LooksLikeDamagedSeal(message))) {
+      if (message.front() == '\n') {
+        message.insert(0, 1, '\r');
+      } else {
+        looks_sealed = true;
+      }
+    }
     if (sealing) {
       // Inside a seal any character goes; only a malformed sequence, which
       // is no character, is refused (as U+FFFD, as the code page does).
       if (!codec::IsUtf8(message)) message_refused.push_back(U'\uFFFD');
-      length = seal::SealedSize(static_cast<std::int64_t>(message.size())) + codec::kFramingLength;
+      length = static_cast<std::int64_t>(message.size());
       to_seal = std::move(message);
     } else {
       if (IsAscii(message)) {
@@ -181,15 +299,16 @@ void Operations::RunHide() {
   }
 
   ProgressBarState& progress = services_.Progress();
-  progress.max = static_cast<double>(length);
+  progress.max = sealing ? static_cast<double>(seal::WellProgress::kTotal) : static_cast<double>(length);
   progress.value = 0;
 
   if (BlankAfterTrimmingSpaces(password) || message_blank) {
     Show(services_, Notice::FieldsBlank);
     return;
   }
-  // The password's characters are never listed: that would show it.
-  if (!password_codes.ok()) {
+  // The password's characters are never listed: that would show it. A
+  // sealed message takes any password, as its UTF-8 bytes.
+  if (!sealing && !password_codes.ok()) {
     Show(services_, Notice::PasswordUnrepresentable);
     return;
   }
@@ -201,19 +320,22 @@ void Operations::RunHide() {
     Show(services_, Notice::MessageHoldsEndMarker);
     return;
   }
+  if (looks_sealed) {
+    Show(services_, Notice::MessageLooksSealed);
+    return;
+  }
   if (!PictureCheck(services_)) return;
   codec::PictureSurface& surface = services_.Surface();
-  const std::int64_t triples = codec::WholeTriples(surface);
-  if (triples < length) {
-    Show(services_, Notice::MessageTooLong, NoticeDetail::WithExcess(length - triples));
+  const std::int64_t room = sealing ? SealedCapacity(surface.PixelCount()) : codec::WholeTriples(surface);
+  if (room < length) {
+    Show(services_, Notice::MessageTooLong, NoticeDetail::WithExcess(length - room));
     return;
   }
   if (sealing) {
-    seal::SealResult sealed = seal::Seal(to_seal, password);
-    // The checks above leave only genuine faults: no memory for the key
-    // derivation, or no working random generator.
-    if (!sealed.ok()) throw std::runtime_error("the message could not be sealed");
-    framed = codec::FrameMessage(sealed.bytes);
+    std::string record = seal::EncodeText(to_seal);
+    WipeText(to_seal);
+    HideRecord(record, password);
+    return;
   }
 
   const CodeTable encode = EncodeTable(codec::PasswordKey(password_codes.codes));
@@ -234,6 +356,60 @@ void Operations::RunHide() {
   progress.value = 0;
 }
 
+void Operations::HideRecord(std::string& record, const std::string& password) {
+  codec::PictureSurface& surface = services_.Surface();
+  run_under_way_ = true;
+  abandoned_ = false;
+  std::vector<codec::PixelWord> copy;
+  const seal::WellPixels pixels = seal::PixelsOf(surface, copy);
+  const seal::WellPlan plan = InBackground(
+      [&](const seal::WellSettings& settings) { return seal::PlanWell(pixels, record, password, settings); });
+  WipeText(record);
+  if (abandoned_ || plan.error == seal::WellError::Stopped) return;
+  // The checks before leave only genuine faults: no memory, or no working
+  // random generator.
+  if (plan.error == seal::WellError::OutOfMemory) throw std::bad_alloc();
+  if (!plan.ok()) throw std::runtime_error("the message could not be sealed");
+  seal::ApplyWell(surface, plan.changes);
+  Show(services_, Notice::Hidden);
+  services_.Progress().value = 0;
+}
+
+void Operations::RunHideFile(const std::string& password, const ChosenFile& file) {
+  ProgressBarState& progress = services_.Progress();
+  progress.max = static_cast<double>(seal::WellProgress::kTotal);
+  progress.value = 0;
+  if (BlankAfterTrimmingSpaces(password)) {
+    Show(services_, Notice::FieldsBlank);
+    return;
+  }
+  if (!PictureCheck(services_)) return;
+  const std::int64_t pixels = services_.Surface().PixelCount();
+  const std::int64_t room = FileCapacity(pixels, file.name.size());
+  // Refused on its size alone, before a byte is read: beyond the read limit
+  // no compression this program would try can make it fit.
+  if (file.size > FileReadLimit(pixels, file.name.size())) {
+    Show(services_, Notice::MessageTooLong, NoticeDetail::WithExcess(std::max<std::int64_t>(1, file.size - room)));
+    return;
+  }
+  std::optional<std::string> bytes = services_.ReadFileToHide(FileReadLimit(pixels, file.name.size()));
+  if (!bytes) return;
+  seal::EncodeResult encoded =
+      seal::EncodeFile(file.name, *bytes, static_cast<std::size_t>(seal::WellRecordCapacity(pixels)));
+  WipeText(*bytes);
+  if (encoded.error == seal::EncodeError::TooLarge) {
+    const auto least = static_cast<std::int64_t>(encoded.least_record_bytes);
+    Show(services_, Notice::MessageTooLong,
+         NoticeDetail::WithExcess(std::max<std::int64_t>(1, least - seal::WellRecordCapacity(pixels))));
+    return;
+  }
+  // The services give a base name of a file that exists, and memory for
+  // the compressor is all it can lack: both are faults.
+  if (encoded.error == seal::EncodeError::Compressor) throw std::bad_alloc();
+  if (!encoded.ok()) throw std::runtime_error("the file could not be packed");
+  HideRecord(encoded.record, password);
+}
+
 void Operations::RunUnhide() {
   services_.SetMessageText("");
   std::string password = services_.PasswordText();
@@ -244,11 +420,15 @@ void Operations::RunUnhide() {
     return;
   }
   password_codes = codec::ToCodePage(password);
+  if (!PictureCheck(services_)) return;
+  // No frame can have been written with a password outside the code page:
+  // only the hidden well is looked for.
   if (!password_codes.ok()) {
-    Show(services_, Notice::PasswordUnrepresentable);
+    run_under_way_ = true;
+    abandoned_ = false;
+    ReadHiddenWell(password);
     return;
   }
-  if (!PictureCheck(services_)) return;
   codec::PictureSurface& surface = services_.Surface();
   ProgressBarState& progress = services_.Progress();
   const CodeTable decode = DecodeTable(codec::PasswordKey(password_codes.codes));
@@ -282,11 +462,16 @@ void Operations::RunUnhide() {
   // Only a framed text closed by its end marker is a message; anything cut
   // short or shorter than the framing is reported as no message.
   if (!frame.Complete()) {
-    Show(services_, Notice::NoHiddenMessage);
     if (frame.ExpectedCount() > 0) progress.value = 0;
+    ReadHiddenWell(password);
     return;
   }
   const std::string_view message = frame.Message();
+  if (LooksLikeDamagedSeal(message)) {
+    Show(services_, Notice::SealNotOpened);
+    progress.value = 0;
+    return;
+  }
   if (seal::IsSealed(message)) {
     OpenSealed(message, password);
     progress.value = 0;
@@ -319,17 +504,81 @@ void Operations::OpenSealed(std::string_view sealed, const std::string& password
       Show(services_, Notice::SealTooNew);
       return;
     case seal::OpenError::OutOfMemory:
+      throw std::bad_alloc();
     case seal::OpenError::LibraryUnavailable:
       break;
   }
   throw std::runtime_error("the sealed message could not be opened");
 }
 
-void Operations::FailUnexpectedly() noexcept {
+void Operations::ReadHiddenWell(const std::string& password) {
+  codec::PictureSurface& surface = services_.Surface();
+  // A picture too small for any well is no well, at no cost.
+  if (seal::WellRecordLimit(surface.PixelCount()) < 1) {
+    Show(services_, Notice::NoHiddenMessage);
+    return;
+  }
+  ProgressBarState& progress = services_.Progress();
+  const ProgressBarState found = progress;
+  progress.max = static_cast<double>(seal::WellProgress::kTotal);
+  progress.value = 0;
+  // Read in place: a wrong password needs only the header's few thousand
+  // values, wherever the picture keeps them.
+  const seal::WellPixels pixels = seal::ReadableOf(surface);
+  seal::WellRead read = InBackground(
+      [&](const seal::WellSettings& settings) { return seal::ReadWell(pixels, password, settings); });
+  if (abandoned_ || read.error == seal::WellError::Stopped) return;
+  progress = found;
+  switch (read.error) {
+    case seal::WellError::None: break;
+    case seal::WellError::OutOfMemory:
+      throw std::bad_alloc();
+    case seal::WellError::LibraryUnavailable:
+      throw std::runtime_error("the hidden well could not be read");
+    default:
+      Show(services_, Notice::NoHiddenMessage);
+      return;
+  }
+  // A file is accepted up to the factor Hide reads at, over the largest
+  // record this picture's reader takes: a crafted record cannot make UnHide
+  // take more memory than a file Hide could have hidden here.
+  const std::int64_t limit = seal::WellRecordLimit(surface.PixelCount()) * kFileReadFactor;
+  seal::DecodedPayload payload = seal::DecodePayload(read.record, static_cast<std::uint64_t>(limit));
+  WipeText(read.record);
+  switch (payload.error) {
+    case seal::DecodeError::None: break;
+    case seal::DecodeError::UnknownKind:
+    case seal::DecodeError::UnknownMethod:
+      Show(services_, Notice::SealTooNew);
+      return;
+    case seal::DecodeError::OutOfMemory:
+      throw std::bad_alloc();
+    default:
+      Show(services_, Notice::SealNotOpened);
+      return;
+  }
+  if (payload.kind == seal::PayloadKind::Text) {
+    const bool text = codec::IsUtf8(payload.text);
+    if (text) services_.SetMessageText(payload.text);
+    WipeText(payload.text);
+    Show(services_, text ? Notice::Retrieved : Notice::NoHiddenMessage);
+    if (text) progress.value = 0;
+    return;
+  }
+  const FileDelivery delivered = services_.DeliverFile(SafeStoredName(payload.name), payload.bytes);
+  WipeText(payload.bytes);
+  if (delivered != FileDelivery::Saved) return;
+  Show(services_, Notice::Retrieved);
+  progress.value = 0;
+}
+
+void Operations::FailUnexpectedly(bool out_of_memory) noexcept {
   // Each step is attempted even when the one before it fails: the program
   // must still close.
   try {
-    Show(services_, Notice::UnexpectedFailure);
+    NoticeDetail detail;
+    detail.out_of_memory = out_of_memory;
+    Show(services_, Notice::UnexpectedFailure, detail);
   } catch (...) {
   }
   try {

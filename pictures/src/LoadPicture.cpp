@@ -29,7 +29,7 @@ namespace {
 
 // The reader's own limit (in MB) is on the decoded buffer; a largest picture
 // as RGB32 is 1024 MB, and some handlers allocate a little more than that.
-constexpr int kAllocationLimitMb = 1024 + 64;
+constexpr int kAllocationLimitMb = static_cast<int>(kMaxDecoderBufferBytes >> 20);
 
 // The picture file opened as OpenRegularFile opens it; on failure the Fd is
 // invalid and failed says why.
@@ -143,6 +143,8 @@ LoadedPicture DecodeWithQt(QByteArray bytes, const QByteArray& native_path, Deco
   // local path) that rendering would pull in.
   if (format == "svg" || format == "svgz")
     return FailedLoad(LoadError::Undecodable, {LoadCause::Kind::VectorPicture, 0, 0, {}});
+  if (format == "mng" || format == "jng")
+    return FailedLoad(LoadError::Undecodable, {LoadCause::Kind::MngPicture, 0, 0, {}});
 
   const QSize size = reader->size();
   // Asked only of a reader that knows the size: a JPEG handler that cannot
@@ -150,12 +152,17 @@ LoadedPicture DecodeWithQt(QByteArray bytes, const QByteArray& native_path, Deco
   const QImage::Format decoded = size.isValid() ? reader->imageFormat() : QImage::Format_Invalid;
   qint64 decoded_bytes = 0;
   if (size.isValid()) {
-    if (qint64{size.width()} * qint64{size.height()} > kMaxPicturePixels)
+    if (qint64{size.width()} * qint64{size.height()} > kMaxPicturePixels || size.width() > kMaxPictureWidth ||
+        size.height() > kMaxPictureHeight)
+      return FailedLoad(LoadError::TooLarge, {}, size);
+    // Qt's GIF reader decodes fewer pixels than 2^28 and fails without a
+    // word on more.
+    if (format == "gif" && qint64{size.width()} * qint64{size.height()} >= kMaxPicturePixels)
       return FailedLoad(LoadError::TooLarge, {}, size);
     if (decoded != QImage::Format_Invalid) decoded_bytes = DecodedBytes(size, decoded);
-    if (decoded_bytes > (qint64{kAllocationLimitMb} << 20)) return FailedLoad(LoadError::TooLarge, {}, size);
+    if (decoded_bytes > kMaxDecoderBufferBytes) return FailedLoad(LoadError::TooLarge, {}, size);
   }
-  if (std::optional<LoadCause> refused = ScreenBytes(format, bytes, size)) {
+  if (std::optional<LoadCause> refused = ScreenFile(format, bytes, size, decoded_bytes)) {
     return FailedLoad(LoadError::Undecodable, std::move(*refused), size);
   }
 
@@ -201,10 +208,12 @@ LoadedPicture Decode(const QByteArray& native_path, DecoderMessages& messages) {
   const ssize_t got = ::pread(file.get(), start.data(), 8, 0);
   if (got < 0) return FailedLoad(LoadError::Undecodable, SystemCause(errno));
   start.truncate(static_cast<qsizetype>(got));
-  if (IsPng(start)) return ReadPng(file.get(), kBackground);
-
   if (size > kMaxPictureFileBytes)
     return FailedLoad(LoadError::Undecodable, {LoadCause::Kind::FileTooLarge, 0, size, {}});
+  // Refused by its signature whatever its name: the MNG reader is offered
+  // such a file under any suffix.
+  if (IsMng(start)) return FailedLoad(LoadError::Undecodable, {LoadCause::Kind::MngPicture, 0, 0, {}});
+  if (IsPng(start)) return ReadPng(file.get(), kBackground);
   int error = 0;
   QByteArray bytes = ReadWhole(file.get(), size, error);
   if (error != 0) return FailedLoad(LoadError::Undecodable, SystemCause(error));
@@ -243,6 +252,15 @@ QString CauseText(const LoadCause& cause) {
     case LoadCause::Kind::VectorPicture:
       return QCoreApplication::translate("PictureFiles",
                                          "SVG pictures are not loaded, as they can pull in other files");
+    case LoadCause::Kind::MngPicture:
+      return QCoreApplication::translate("PictureFiles",
+                                         "MNG and JNG pictures are not loaded, as their decoder's work has no bound");
+    case LoadCause::Kind::ArithmeticJpeg:
+      return QCoreApplication::translate("PictureFiles", "Arithmetic-coded JPEG pictures are not loaded");
+    case LoadCause::Kind::DecoderMemory:
+      // Rounded up: a buffer just above a bound never reads as the bound.
+      return QCoreApplication::translate("PictureFiles", "Decoding this picture would take %1 MiB of memory beside it")
+          .arg((cause.count + (qint64{1} << 20) - 1) >> 20);
     case LoadCause::Kind::Decoder: {
       QString text = QString::fromStdString(cause.text).trimmed();
       while (text.endsWith(QLatin1Char('.'))) text.chop(1);

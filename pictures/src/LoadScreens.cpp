@@ -3,9 +3,13 @@
 #include <QBuffer>
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 
+#include <tiffio.h>
+
 #include "BmpHeader.h"
+#include "PngReader.h"
 
 namespace quarrow::pictures {
 
@@ -20,10 +24,12 @@ struct JpegFacts {
   qint64 scans = 0;
   qint64 entropy_bytes = 0;  // bytes of coded data after the scan headers, stuffing included
   int frame_marker = 0;      // 0xC0..0xCF of the first frame header, 0 if none
+  bool arithmetic = false;   // a frame header of an arithmetic-coded process
   std::int64_t blocks = 0;   // 8 x 8 blocks of all components, from the frame header; 0 if unknown
 };
 
 bool IsFrameMarker(int m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
+bool IsArithmeticFrame(int m) { return IsFrameMarker(m) && m >= 0xC9; }
 
 std::int64_t BlocksOfFrame(const uchar* segment, qint64 length) {
   if (length < 6) return 0;
@@ -54,7 +60,8 @@ std::int64_t BlocksOfFrame(const uchar* segment, qint64 length) {
 // Walks the markers as a JPEG decoder does: segments by their length, the
 // coded data after each scan header up to the next marker that is not a
 // restart, bytes between markers skipped.
-JpegFacts WalkJpeg(const QByteArray& bytes) {
+// With frame_only, stops at the first frame header.
+JpegFacts WalkJpeg(const QByteArray& bytes, bool frame_only = false) {
   JpegFacts facts;
   const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
   const qint64 n = bytes.size();
@@ -72,9 +79,11 @@ JpegFacts WalkJpeg(const QByteArray& bytes) {
     if (i + 2 > n) return facts;
     const qint64 length = b[i] << 8 | b[i + 1];
     if (length < 2 || i + length > n) return facts;
+    if (IsArithmeticFrame(marker)) facts.arithmetic = true;
     if (facts.frame_marker == 0 && IsFrameMarker(marker)) {
       facts.frame_marker = marker;
       facts.blocks = BlocksOfFrame(b + i + 2, length - 2);
+      if (frame_only) return facts;
     }
     i += length;
     if (marker != 0xDA) continue;
@@ -103,14 +112,30 @@ JpegFacts WalkJpeg(const QByteArray& bytes) {
 
 std::optional<LoadCause> ScreenJpeg(const QByteArray& bytes) {
   const JpegFacts facts = WalkJpeg(bytes);
+  // An arithmetic code can give a block from a fraction of a bit, so no
+  // count of bytes tells a whole picture from a claim; and such files are
+  // rare.
+  if (facts.arithmetic) return LoadCause{LoadCause::Kind::ArithmeticJpeg, 0, 0, {}};
   if (facts.scans > kMaxJpegScans) return LoadCause{LoadCause::Kind::TooManyScans, 0, facts.scans, {}};
   if (!facts.reached_end) return CutShort();
   // In Huffman-coded sequential JPEGs every block takes at least one bit for
   // its DC difference and one for its first AC code; fewer bytes than that
-  // cannot hold the picture the frame header claims.
+  // cannot hold the picture the frame header claims. A progressive one
+  // codes every block's DC difference in a first scan, with a code of one
+  // bit at the least.
   const bool huffman_sequential = facts.frame_marker == 0xC0 || facts.frame_marker == 0xC1;
+  const bool huffman_progressive = facts.frame_marker == 0xC2;
   if (huffman_sequential && facts.blocks > 0 && facts.entropy_bytes < (facts.blocks * 2 + 7) / 8) return CutShort();
+  if (huffman_progressive && facts.blocks > 0 && facts.entropy_bytes < (facts.blocks + 7) / 8) return CutShort();
   return std::nullopt;
+}
+
+// A progressive JPEG's decoder holds every coefficient of the picture (64
+// of 16 bits a block) from its first scan to its last.
+std::optional<qint64> JpegBuffersBeyondBound(const QByteArray& bytes) {
+  const JpegFacts facts = WalkJpeg(bytes, true);
+  if (facts.frame_marker != 0xC2 || facts.blocks * 128 <= kMaxDecoderBufferBytes) return std::nullopt;
+  return facts.blocks * 128;
 }
 
 // --- GIF -------------------------------------------------------------------
@@ -350,13 +375,164 @@ std::optional<LoadCause> ScreenXbm(const QByteArray& bytes, QSize size) {
   return std::nullopt;
 }
 
+// --- TGA -------------------------------------------------------------------
+
+// Qt's reader takes the pixels of an uncompressed TGA (colour-mapped, true
+// colour, grey) from after the header, the identifier and the colour map;
+// what the file lacks it fills in, footer bytes included.
+std::optional<LoadCause> ScreenTga(const QByteArray& bytes) {
+  constexpr qint64 kHeader = 18;
+  constexpr qint64 kFooter = 26;
+  const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
+  const qint64 n = bytes.size();
+  if (n < kHeader) return CutShort();
+  const int type = b[2];
+  if (type != 1 && type != 2 && type != 3) return std::nullopt;
+  const qint64 map_entries = b[5] | b[6] << 8;
+  const qint64 map_bits = b[7];
+  const qint64 width = b[12] | b[13] << 8;
+  const qint64 height = b[14] | b[15] << 8;
+  const qint64 pixel_bits = b[16];
+  const qint64 map_bytes = b[1] == 1 ? map_entries * ((map_bits + 7) / 8) : 0;
+  const qint64 pixels_end = kHeader + b[0] + map_bytes + width * height * ((pixel_bits + 7) / 8);
+  const bool footer = n >= kHeader + kFooter && bytes.endsWith(QByteArray("TRUEVISION-XFILE.\0", 18));
+  if (pixels_end > n - (footer ? kFooter : 0)) return CutShort();
+  return std::nullopt;
+}
+
+// --- ICO -------------------------------------------------------------------
+
+// The first picture of an icon file is the one read; when it is a PNG, Qt's
+// PNG reader decodes it, and libpng prints its errors on the terminal.
+std::optional<LoadCause> ScreenIco(const QByteArray& bytes) {
+  const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
+  const qint64 n = bytes.size();
+  if (n < 6 + 16) return std::nullopt;
+  if ((b[0] | b[1] << 8) != 0 || (b[4] | b[5] << 8) == 0) return std::nullopt;
+  const qint64 size = qint64{b[14]} | qint64{b[15]} << 8 | qint64{b[16]} << 16 | qint64{b[17]} << 24;
+  const qint64 at = qint64{b[18]} | qint64{b[19]} << 8 | qint64{b[20]} << 16 | qint64{b[21]} << 24;
+  if (at >= n || !IsPng(bytes.mid(static_cast<qsizetype>(at), 8))) return std::nullopt;
+  // The reader takes what there is of the entry; the PNG in it decides.
+  return CheckPng(bytes.mid(static_cast<qsizetype>(at), static_cast<qsizetype>(std::min(size, n - at))));
+}
+
+// --- ICNS ------------------------------------------------------------------
+
+// An Apple icon file holds its pictures in entries, PNG among them; Qt reads
+// the first picture, and its PNG reader reports a PNG's errors on the
+// terminal. That first picture is checked when it is a PNG: the entries
+// before it are a table of contents, a version, a name, an information
+// list or masks.
+std::optional<LoadCause> ScreenIcns(const QByteArray& bytes) {
+  const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
+  const qint64 n = bytes.size();
+  const auto big32 = [b](qint64 at) {
+    return qint64{b[at]} << 24 | qint64{b[at + 1]} << 16 | qint64{b[at + 2]} << 8 | qint64{b[at + 3]};
+  };
+  for (qint64 at = 8; at + 8 <= n;) {
+    const QByteArray type = bytes.mid(static_cast<qsizetype>(at), 4);
+    const qint64 length = big32(at + 4);
+    if (length < 8) return std::nullopt;
+    const bool no_picture =
+        type == "TOC " || type == "icnV" || type == "name" || type == "info" || type.endsWith("8mk");
+    if (!no_picture) {
+      const qint64 data_at = at + 8;
+      if (!IsPng(bytes.mid(static_cast<qsizetype>(data_at), 8))) return std::nullopt;
+      return CheckPng(
+          bytes.mid(static_cast<qsizetype>(data_at), static_cast<qsizetype>(std::min(length - 8, n - data_at))));
+    }
+    at += length;
+  }
+  return std::nullopt;
+}
+
+// --- TIFF ------------------------------------------------------------------
+
+struct MemoryTiff {
+  const QByteArray* bytes;
+  toff_t at = 0;
+};
+
+tmsize_t TiffRead(thandle_t handle, void* to, tmsize_t count) {
+  auto& file = *static_cast<MemoryTiff*>(handle);
+  const auto size = static_cast<toff_t>(file.bytes->size());
+  if (count <= 0 || file.at >= size) return 0;
+  const toff_t take = std::min<toff_t>(static_cast<toff_t>(count), size - file.at);
+  std::memcpy(to, file.bytes->constData() + file.at, static_cast<std::size_t>(take));
+  file.at += take;
+  return static_cast<tmsize_t>(take);
+}
+tmsize_t TiffWrite(thandle_t, void*, tmsize_t) { return -1; }
+toff_t TiffSeek(thandle_t handle, toff_t offset, int whence) {
+  auto& file = *static_cast<MemoryTiff*>(handle);
+  const auto size = static_cast<toff_t>(file.bytes->size());
+  switch (whence) {
+    case SEEK_SET: file.at = offset; break;
+    case SEEK_CUR: file.at += offset; break;
+    case SEEK_END: file.at = size + offset; break;
+    default: return static_cast<toff_t>(-1);
+  }
+  return file.at;
+}
+int TiffClose(thandle_t) { return 0; }
+toff_t TiffSize(thandle_t handle) { return static_cast<toff_t>(static_cast<MemoryTiff*>(handle)->bytes->size()); }
+int TiffMap(thandle_t, void**, toff_t*) { return 0; }
+void TiffUnmap(thandle_t, void*, toff_t) {}
+
+// Qt's reader decodes 8-bit colour and every layout it has no image format
+// for (more samples than four, odd depths) a strip or a tile at a time
+// through libtiff's RGBA reader, which takes a buffer of one whole strip or
+// tile decoded; its own formats it reads a row or a tile at a time. A strip
+// of a few samples a pixel is at most about the picture's size; of 64 it is
+// 16 times that.
+std::optional<qint64> TiffBuffersBeyondBound(const QByteArray& bytes, qint64 picture_bytes) {
+  MemoryTiff file{&bytes};
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  if (options == nullptr) return std::nullopt;
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxDecoderBufferBytes));
+  TIFF* tiff = TIFFClientOpenExt("picture", "rm", &file, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
+                                 TiffUnmap, options);
+  TIFFOpenOptionsFree(options);
+  // A file libtiff cannot open is the reader's to refuse, in its own words.
+  if (tiff == nullptr) return std::nullopt;
+  const uint64_t buffer = TIFFIsTiled(tiff) != 0 ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff);
+  TIFFClose(tiff);
+  constexpr qint64 kSlack = qint64{64} << 20;
+  const qint64 bound =
+      picture_bytes > 0 ? std::min(kMaxDecoderBufferBytes, 2 * picture_bytes + kSlack) : kMaxDecoderBufferBytes;
+  if (buffer <= static_cast<uint64_t>(bound)) return std::nullopt;
+  return static_cast<qint64>(std::min<uint64_t>(buffer, std::uint64_t{1} << 62));
+}
+
 }  // namespace
+
+bool IsMng(const QByteArray& bytes) {
+  return bytes.startsWith("\x8aMNG\r\n\x1a\n") || bytes.startsWith("\x8bJNG\r\n\x1a\n");
+}
 
 std::optional<LoadCause> ScreenBytes(const QByteArray& format, const QByteArray& bytes, QSize size) {
   if (format == "jpeg" || format == "jpg") return ScreenJpeg(bytes);
   if (format == "gif") return ScreenGif(bytes);
   if (format == "bmp") return ScreenBmp(bytes);
   if (format == "xbm") return ScreenXbm(bytes, size);
+  if (format == "tga") return ScreenTga(bytes);
+  if (format == "ico" || format == "cur") return ScreenIco(bytes);
+  if (format == "icns") return ScreenIcns(bytes);
+  return std::nullopt;
+}
+
+std::optional<qint64> DecoderBuffersBeyondBound(const QByteArray& format, const QByteArray& bytes,
+                                                qint64 picture_bytes) {
+  if (format == "tiff" || format == "tif") return TiffBuffersBeyondBound(bytes, picture_bytes);
+  if (format == "jpeg" || format == "jpg") return JpegBuffersBeyondBound(bytes);
+  return std::nullopt;
+}
+
+std::optional<LoadCause> ScreenFile(const QByteArray& format, const QByteArray& bytes, QSize size,
+                                    qint64 picture_bytes) {
+  if (std::optional<LoadCause> cause = ScreenBytes(format, bytes, size)) return cause;
+  if (const std::optional<qint64> needed = DecoderBuffersBeyondBound(format, bytes, picture_bytes))
+    return LoadCause{LoadCause::Kind::DecoderMemory, 0, *needed, {}};
   return std::nullopt;
 }
 

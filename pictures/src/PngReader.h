@@ -3,6 +3,8 @@
 // file straight into RGB32: no picture-sized buffer beside the result, and
 // no thread.
 
+#include <optional>
+
 #include "pictures/PictureFiles.h"
 
 namespace quarrow::pictures {
@@ -18,6 +20,12 @@ bool IsPng(const QByteArray& bytes);
 // or a broken pixel stream is an Undecodable error with its cause. Ancillary
 // chunks with a bad checksum are skipped, as other readers skip them. Gamma
 // and colour profiles are not applied, as Qt's reader does not apply them.
+// The size is checked against kMaxPictureWidth (QImage holds no wider RGB32
+// row) and kMaxPictureHeight too.
 LoadedPicture ReadPng(int fd, QRgb background);
+
+// Whether bytes hold a whole, sound PNG, decoded as ReadPng decodes one but
+// without keeping its pixels: nothing when they do, else the cause.
+std::optional<LoadCause> CheckPng(const QByteArray& bytes);
 
 }  // namespace quarrow::pictures

@@ -1,20 +1,30 @@
 #include "pictures/SafeReplace.h"
 
 #include <QIODevice>
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <deque>
+#include <csignal>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstring>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "Fd.h"
 #include "FdDevice.h"
@@ -38,6 +48,22 @@ bool MayFollow(const struct stat& folder, const struct stat& link) {
   if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
   return folder.st_uid == link.st_uid;
 }
+
+// Linux's fs.protected_regular rule (its first level): in a folder that is
+// both sticky and world-writable, an existing regular file is opened for
+// writing only when it belongs to the user or to the folder's owner.
+// Otherwise another user's planted file would become the saved picture, and
+// root's save would hand it to them.
+bool MayReplace(const struct stat& folder, const struct stat& file) {
+  if (file.st_uid == ::geteuid()) return true;
+  if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+  return folder.st_uid == file.st_uid;
+}
+
+// A call that failed because the file system cannot keep a mode or an owner
+// (FAT, many FUSE file systems answer so), not because this user may not.
+// The temporary file is this user's own, so a refusal means the file system.
+bool CannotKeepModes(int error) { return error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP || error == EPERM; }
 
 std::deque<std::string> Components(const std::string& path) {
   std::deque<std::string> parts;
@@ -145,6 +171,10 @@ SaveResult Resolve(const std::string& path, Target& out) {
     if (!last) return CannotWrite(ENOTDIR);
     if (!S_ISREG(st.st_mode)) return Failed(SaveError::NotARegularFile);
     if (wants_folder) return CannotWrite(ENOTDIR);
+    struct stat folder_stat {};
+    if (::fstat(folder.get(), &folder_stat) != 0) return CannotWrite(errno);
+    // What the kernel answers where the rule is on.
+    if (!MayReplace(folder_stat, st)) return CannotWrite(EACCES);
     out.folder = std::move(folder);
     out.name = part;
     out.exists = true;
@@ -175,13 +205,216 @@ std::string TemporaryName(const std::string& name) {
   return (name.size() > room ? name.substr(0, room) : name) + suffix;
 }
 
+// Signals during a save. A named temporary file is removed when SIGINT,
+// SIGTERM or SIGHUP ends the process mid-save (where they would end it: a
+// signal the program ignores or handles itself is left to it), and SIGXFSZ
+// is ignored, so that a write beyond the file size limit (ulimit -f) fails
+// with EFBIG, the save error, instead of killing the process without a word.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::size_t kPendingSlots = 8;
+
+// A named temporary file for the handler to remove: its folder's descriptor
+// (-1: the slot is free) and its name.
+struct PendingName {
+  std::atomic<int> folder{-1};
+  char name[kMaxName + 1] = {};
+};
+PendingName g_pending[kPendingSlots];
+
+extern "C" void RemovePendingAndEnd(int signal_number) {
+  const int saved = errno;
+  for (PendingName& pending : g_pending) {
+    const int folder = pending.folder.load();
+    if (folder >= 0) ::unlinkat(folder, pending.name, 0);
+  }
+  errno = saved;
+  // The default action, taken as the signal returns (it is blocked in here).
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  ::sigaction(signal_number, &fallback, nullptr);
+  ::raise(signal_number);
+}
+
+// Process-wide while any save is under way: the first save in sets the
+// dispositions, the last one out puts back those it set.
+class SaveSignals {
+ public:
+  SaveSignals() {
+    const std::lock_guard lock(Mutex());
+    if (Users()++ > 0) return;
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      struct sigaction now {};
+      Changed()[i] = false;
+      if (::sigaction(kEndingSignals[i], nullptr, &now) != 0) continue;
+      if ((now.sa_flags & SA_SIGINFO) != 0 || now.sa_handler != SIG_DFL) continue;
+      struct sigaction ours {};
+      ours.sa_handler = RemovePendingAndEnd;
+      sigemptyset(&ours.sa_mask);
+      Changed()[i] = ::sigaction(kEndingSignals[i], &ours, nullptr) == 0;
+    }
+    struct sigaction now {};
+    FileSizeChanged() = false;
+    if (::sigaction(SIGXFSZ, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_DFL) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      sigemptyset(&ignore.sa_mask);
+      FileSizeChanged() = ::sigaction(SIGXFSZ, &ignore, nullptr) == 0;
+    }
+  }
+  ~SaveSignals() {
+    const std::lock_guard lock(Mutex());
+    if (--Users() > 0) return;
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      if (Changed()[i]) ::sigaction(kEndingSignals[i], &fallback, nullptr);
+    }
+    if (FileSizeChanged()) ::sigaction(SIGXFSZ, &fallback, nullptr);
+  }
+  SaveSignals(const SaveSignals&) = delete;
+  SaveSignals& operator=(const SaveSignals&) = delete;
+
+  // Names a temporary file for the handler; the slot, or -1 when all are
+  // taken (the file is then only removed on the ordinary paths).
+  static int Remember(int folder, const std::string& name) {
+    const std::lock_guard lock(Mutex());
+    for (std::size_t i = 0; i < kPendingSlots; ++i) {
+      if (g_pending[i].folder.load() >= 0) continue;
+      std::memcpy(g_pending[i].name, name.c_str(), std::min(name.size() + 1, sizeof g_pending[i].name));
+      g_pending[i].name[kMaxName] = '\0';
+      g_pending[i].folder.store(folder);
+      return static_cast<int>(i);
+    }
+    return -1;
+  }
+  static void Forget(int slot) {
+    if (slot < 0) return;
+    const std::lock_guard lock(Mutex());
+    g_pending[slot].folder.store(-1);
+  }
+
+ private:
+  static std::mutex& Mutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  static int& Users() {
+    static int users = 0;
+    return users;
+  }
+  static std::array<bool, std::size(kEndingSignals)>& Changed() {
+    static std::array<bool, std::size(kEndingSignals)> changed{};
+    return changed;
+  }
+  static bool& FileSizeChanged() {
+    static bool changed = false;
+    return changed;
+  }
+};
+
+// Whether the folder only takes new names (chattr +a): nothing in it can be
+// renamed or removed, so neither a replacement nor a named temporary file
+// could ever be cleared away.
+bool AppendOnly(const Fd& folder) {
+  const Fd readable(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  int flags = 0;
+  return readable.valid() && ::ioctl(readable.get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+}
+
+// The process's umask: from /proc where it can be read, else by setting it
+// and setting it back (which another thread creating a file at that moment
+// could see).
+mode_t CurrentUmask() {
+  if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status) != nullptr) {
+      found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    }
+    std::fclose(status);
+    if (found) return static_cast<mode_t>(mask & 0777);
+  }
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
+// The permission bits a POSIX ACL in its extended-attribute form gives:
+// its owner, mask (or owning group, without a mask) and other entries.
+std::optional<mode_t> AclModeBits(const std::vector<char>& acl) {
+  constexpr std::size_t kHeader = 4;
+  constexpr std::size_t kEntry = 8;
+  if (acl.size() < kHeader || (acl.size() - kHeader) % kEntry != 0) return std::nullopt;
+  mode_t owner = 0;
+  mode_t group = 0;
+  mode_t mask = 0;
+  mode_t other = 0;
+  bool has_mask = false;
+  for (std::size_t at = kHeader; at < acl.size(); at += kEntry) {
+    std::uint16_t tag = 0;
+    std::uint16_t perm = 0;
+    std::memcpy(&tag, acl.data() + at, 2);
+    std::memcpy(&perm, acl.data() + at + 2, 2);
+    perm &= 7;
+    switch (tag) {
+      case 0x01: owner = perm; break;  // the owner
+      case 0x04: group = perm; break;  // the owning group
+      case 0x10: mask = perm; has_mask = true; break;
+      case 0x20: other = perm; break;
+      default: break;
+    }
+  }
+  return static_cast<mode_t>(owner << 6 | (has_mask ? mask : group) << 3 | other);
+}
+
+// The bytes of one extended attribute of fd; nothing when it has none of that
+// name or the file system keeps none, and error set for any other failure.
+std::optional<std::vector<char>> Attribute(int fd, const char* name, int& error) {
+  error = 0;
+  for (int tries = 0; tries < 8; ++tries) {
+    const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
+    if (size < 0) break;
+    std::vector<char> value(static_cast<std::size_t>(size));
+    const ssize_t got = ::fgetxattr(fd, name, value.data(), value.size());
+    if (got >= 0) {
+      value.resize(static_cast<std::size_t>(got));
+      return value;
+    }
+    if (errno != ERANGE) break;
+  }
+  if (errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ERANGE) error = errno;
+  return std::nullopt;
+}
+
+// The mode a plain create (0666) in folder gives: its default ACL's bits
+// where it has one, else 0666 less the umask.
+mode_t PlainCreateMode(const Fd& folder) {
+  const Fd readable(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  int error = 0;
+  if (readable.valid()) {
+    if (const auto acl = Attribute(readable.get(), "system.posix_acl_default", error)) {
+      if (const std::optional<mode_t> bits = AclModeBits(*acl)) return 0666 & *bits;
+    }
+  }
+  return 0666 & ~CurrentUmask();
+}
+
 // The temporary file being written, unnamed or named; removed when it goes
 // unless published.
 class Temporary {
  public:
   explicit Temporary(const Target& target) : target_(target) {}
   ~Temporary() {
-    if (!name_.empty()) ::unlinkat(target_.folder.get(), name_.c_str(), 0);
+    if (!name_.empty() && ::unlinkat(target_.folder.get(), name_.c_str(), 0) != 0 && fd_.valid()) {
+      // Where the name cannot go, neither the bytes nor the mode stay:
+      // what is left is empty and private.
+      (void)::ftruncate(fd_.get(), 0);
+      (void)::fchmod(fd_.get(), 0600);
+    }
+    SaveSignals::Forget(slot_);
   }
   Temporary(const Temporary&) = delete;
   Temporary& operator=(const Temporary&) = delete;
@@ -203,15 +436,20 @@ class Temporary {
       return CannotWrite(errno);
     }
 #endif
+    // A named file could never be removed again, nor renamed.
+    if (AppendOnly(target_.folder)) return CannotWrite(EPERM);
     for (int tries = 0; tries < 100; ++tries) {
       std::string name = TemporaryName(target_.name);
-      Fd named(::openat(target_.folder.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+      // Private from the start while it is written, until it takes its
+      // final mode.
+      Fd named(::openat(target_.folder.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
       if (named.valid()) {
         fd_ = std::move(named);
-        name_ = std::move(name);
-        if (const SaveResult created = Created(); !created.ok()) return created;
-        // Private while it is written, until it takes its final mode.
-        if (::fchmod(fd_.get(), 0600) != 0) return CannotWrite(errno);
+        Named(std::move(name));
+        created_mode_ = PlainCreateMode(target_.folder);
+        // The umask or a default ACL may have left it even less open; a
+        // default ACL's named users keep nothing beyond the mask this sets.
+        if (::fchmod(fd_.get(), 0600) != 0 && !CannotKeepModes(errno)) return CannotWrite(errno);
         return {};
       }
       if (errno != EEXIST) return CannotWrite(errno);
@@ -236,7 +474,7 @@ class Temporary {
       for (int tries = 0;; ++tries) {
         std::string temporary = TemporaryName(target_.name);
         if (LinkUnnamed(temporary.c_str())) {
-          name_ = std::move(temporary);
+          Named(std::move(temporary));
           break;
         }
         if (errno != EEXIST || tries == 100) return CannotWrite(errno);
@@ -244,10 +482,18 @@ class Temporary {
     }
     if (::renameat(folder, name_.c_str(), folder, name) != 0) return CannotWrite(errno);
     name_.clear();
+    SaveSignals::Forget(slot_);
+    slot_ = -1;
     return {};
   }
 
  private:
+  void Named(std::string name) {
+    name_ = std::move(name);
+    slot_ = SaveSignals::Remember(target_.folder.get(), name_);
+  }
+
+
   SaveResult Created() {
     struct stat st {};
     if (::fstat(fd_.get(), &st) != 0) return CannotWrite(errno);
@@ -281,20 +527,82 @@ class Temporary {
   const Target& target_;
   Fd fd_;
   std::string name_;  // set while a named temporary file exists
+  int slot_ = -1;     // its place among the names the signal handler removes
   mode_t created_mode_ = 0600;
 };
 
-// The old file's owner, group and mode, as far as this user may set them. A
-// set-user or set-group bit stays only with the owner or group it was for,
-// as chown itself clears them.
-SaveResult TakeOver(int fd, const struct stat& old) {
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+
+// The names of fd's extended attributes; empty where the file system keeps
+// none.
+SaveResult AttributeNames(int fd, std::vector<std::string>& names) {
+  names.clear();
+  std::vector<char> list;
+  for (int tries = 0;; ++tries) {
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP || errno == EOPNOTSUPP ? SaveResult{} : CannotWrite(errno);
+    list.resize(static_cast<std::size_t>(size));
+    const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+    if (got >= 0) {
+      list.resize(static_cast<std::size_t>(got));
+      break;
+    }
+    if (errno != ERANGE || tries == 8) return CannotWrite(errno);
+  }
+  for (std::size_t at = 0; at < list.size();) {
+    const std::size_t end = std::find(list.begin() + static_cast<std::ptrdiff_t>(at), list.end(), '\0') - list.begin();
+    if (end > at) names.emplace_back(list.data() + at, end - at);
+    at = end + 1;
+  }
+  return {};
+}
+
+// The old file's extended attributes that belong to the file rather than to
+// its place: its ACL, exactly, the user's own attributes (user.*), and the
+// security attributes (security.*, such as file capabilities or a security
+// label) where this user may set them. A folder's default ACL, which the
+// temporary file took on, never outlives the save: the old file's access
+// ACL, or its mode when it had none, wins. Losing the ACL or a user
+// attribute is a failed save, with its cause.
+SaveResult TakeAttributes(int old_fd, int fd) {
+  std::vector<std::string> names;
+  if (const SaveResult listed = AttributeNames(old_fd, names); !listed.ok()) return listed;
+  if (std::find(names.begin(), names.end(), kAccessAcl) == names.end() && ::fremovexattr(fd, kAccessAcl) != 0 &&
+      errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP) {
+    return CannotWrite(errno);
+  }
+  for (const std::string& name : names) {
+    const bool security = name.rfind("security.", 0) == 0;
+    if (name != kAccessAcl && name.rfind("user.", 0) != 0 && !security) continue;
+    int error = 0;
+    const std::optional<std::vector<char>> value = Attribute(old_fd, name.c_str(), error);
+    if (!value) {
+      if (error != 0 && !security) return CannotWrite(error);
+      continue;  // gone meanwhile
+    }
+    if (::fsetxattr(fd, name.c_str(), value->data(), value->size(), 0) == 0) continue;
+    const int failed = errno;
+    if (security && (failed == EPERM || failed == EACCES || failed == ENOTSUP || failed == EOPNOTSUPP)) continue;
+    return CannotWrite(failed);
+  }
+  return {};
+}
+
+// The old file's owner, group, mode and attributes, as far as this user may
+// set them and the file system keeps them. A set-user or set-group bit stays
+// only with the owner or group it was for, as chown itself clears them.
+SaveResult TakeOver(int fd, int old_fd, const struct stat& old) {
   if (::fchown(fd, old.st_uid, old.st_gid) != 0) ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
   struct stat now {};
   if (::fstat(fd, &now) != 0) return CannotWrite(errno);
   mode_t mode = old.st_mode & 07777;
   if (now.st_uid != old.st_uid) mode &= ~mode_t{S_ISUID};
   if (now.st_gid != old.st_gid) mode &= ~mode_t{S_ISGID};
-  if (::fchmod(fd, mode) != 0) return CannotWrite(errno);
+  // After chown, which drops file capabilities; the mode last: it agrees
+  // with the ACL's bits, and puts back a set-group bit that setting the ACL
+  // may have cleared.
+  if (const SaveResult attributes = TakeAttributes(old_fd, fd); !attributes.ok()) return attributes;
+  if (::fchmod(fd, mode) != 0 && !CannotKeepModes(errno)) return CannotWrite(errno);
   return {};
 }
 
@@ -341,10 +649,31 @@ SaveResult FlushWhileChecking(int fd, const std::function<bool(int)>& check, con
 }  // namespace
 
 struct Replacement::State {
+  SaveSignals signal_dispositions;
   Target target;
+  Fd old;  // the file being replaced, open for its attributes
   std::optional<Temporary> temporary;
   bool committed = false;
 };
+
+namespace {
+
+// The file that Resolve found, opened without following a link and checked
+// to be that very file. Read access where it has it, else write access
+// (which the saver has): either gives its attributes.
+SaveResult OpenOld(const Target& target, Fd& out) {
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  Fd old(::openat(target.folder.get(), target.name.c_str(), O_RDONLY | kFlags));
+  if (!old.valid() && errno == EACCES) old = Fd(::openat(target.folder.get(), target.name.c_str(), O_WRONLY | kFlags));
+  if (!old.valid()) return CannotWrite(errno);
+  struct stat st {};
+  if (::fstat(old.get(), &st) != 0) return CannotWrite(errno);
+  if (st.st_dev != target.old.st_dev || st.st_ino != target.old.st_ino) return CannotWrite(EAGAIN);  // changed under us
+  out = std::move(old);
+  return {};
+}
+
+}  // namespace
 
 Replacement::Replacement(const QByteArray& native_path) : name_(native_path) {}
 
@@ -363,6 +692,11 @@ SaveResult Replacement::Open() {
   if (target.exists && ::faccessat(target.folder.get(), target.name.c_str(), W_OK, AT_EACCESS) != 0) {
     return CannotWrite(errno);
   }
+  if (target.exists) {
+    if (const SaveResult opened = OpenOld(target, state->old); !opened.ok()) return opened;
+    // Nothing in such a folder can be renamed over.
+    if (AppendOnly(target.folder)) return CannotWrite(EPERM);
+  }
   state->temporary.emplace(target);
   if (const SaveResult created = state->temporary->Create(); !created.ok()) return created;
   state_ = std::move(state);
@@ -375,10 +709,11 @@ SaveResult Replacement::Commit(const std::function<bool(int descriptor)>& check,
   if (!state_ || state_->committed) return CannotWrite(EBADF);
   const Target& target = state_->target;
   Temporary& temporary = *state_->temporary;
-  const SaveResult owned = target.exists ? TakeOver(temporary.fd(), target.old)
-                                         : (::fchmod(temporary.fd(), temporary.created_mode()) == 0
-                                                ? SaveResult{}
-                                                : CannotWrite(errno));
+  const SaveResult owned =
+      target.exists ? TakeOver(temporary.fd(), state_->old.get(), target.old)
+                    : (::fchmod(temporary.fd(), temporary.created_mode()) == 0 || CannotKeepModes(errno)
+                           ? SaveResult{}
+                           : CannotWrite(errno));
   if (!owned.ok()) return owned;
   if (const SaveResult checked = FlushWhileChecking(temporary.fd(), check, check_cause); !checked.ok()) return checked;
   if (const SaveResult published = temporary.Publish(); !published.ok()) return published;

@@ -144,7 +144,7 @@ TEST_F(CliBmpPath, SealedMessagesGoInAndOutOfTheFilesBytes) {
   const QByteArray typed = "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 \xf0\x9f\x91\x8b\nline two\n";
   const std::string kept = ToProgramLineBreaks(typed.toStdString());
   const Cover& c = Covers().back();  // 32-bit with bit fields, from the top
-  const QImage image = NoiseImage(c.width, c.height, 9);
+  const QImage image = NoiseImage(150, 90, 9);  // large enough for a hidden well
   const QString bmp = Write("cover.bmp", BmpBytes(image, c.shape));
   ASSERT_TRUE(image.save(Path("cover.png")));
   EXPECT_EQ(RunCli({"capacity", "--seal", bmp}).out, RunCli({"capacity", "--seal", Path("cover.png")}).out);

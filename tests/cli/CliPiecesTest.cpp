@@ -243,6 +243,27 @@ TEST(CliText, OneLineEscapesWhatCouldDriveATerminal) {
   }
 }
 
+// A message on a terminal: the same escapes, but tabs and line breaks (LF,
+// CR LF) stay; a lone CR, which would let later text overwrite the line,
+// does not.
+TEST(CliText, ForTerminalKeepsTabsAndLineBreaksAndEscapesTheRest) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"name\x1b[31mred\x1b]0;title\x07", "name\\x1b[31mred\\x1b]0;title\\x07"},
+      {"tab\there\x7f", "tab\there\\x7f"},
+      {"a\xc2\x9b" "2Jb\xc2\x85", "a\\xc2\\x9b2Jb\\xc2\\x85"},
+      {"x\xff cut\xe2\x82", "x\\xff cut\\xe2\\x82"},
+      {"one\r\ntwo\nthree\rover\r", "one\r\ntwo\nthree\\x0dover\\x0d"},
+      {"\r\r\n", "\\x0d\r\n"},
+      {"\xc2\xa0" "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 a\\b", "\xc2\xa0" "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 a\\b"},
+  };
+  for (const auto& [in, shown] : cases) {
+    SCOPED_TRACE(testing::PrintToString(in));
+    EXPECT_EQ(ForTerminal(in), shown);
+  }
+  // A name's line breaks are escaped before the line is made one line.
+  EXPECT_EQ(OneLine(ShownName("two\nlines\r\n\x1b")), "two\\x0alines\\x0d\\x0a\\x1b");
+}
+
 // A pipe holding bytes, its write end closed.
 class FilledPipe {
  public:
@@ -495,10 +516,23 @@ TEST(CliServices, ProgressLineOnlyOnATerminalAndOnlyWhenThePercentChanges) {
     services.ShowNotice(Notice::Hidden, {});
     services.ReportSuccesses();
     const std::string line = "quarrow-cli: " + hidden.prompt + "\n";
-    EXPECT_EQ(captured.Written(), terminal ? "\rquarrow-cli: hiding 0%\rquarrow-cli: hiding 50%"
-                                             "\rquarrow-cli: hiding 100%\r\033[K" + line
+    EXPECT_EQ(captured.Written(), terminal ? "\rquarrow-cli: hiding [....................] 0%"
+                                             "\rquarrow-cli: hiding [##########..........] 50%"
+                                             "\rquarrow-cli: hiding [####################] 100%\r\033[K" + line
                                            : line);
   }
+}
+
+TEST(CliServices, NoProgressLineWhenQuiet) {
+  QImage picture(9, 9, QImage::Format_RGB32);
+  CapturedReporter captured(true, true);
+  pictures::QImageSurface surface(picture);
+  TerminalServices services(surface, "", false, captured.reporter(), "hiding");
+  services.Progress().max = 10;
+  services.Progress().value = 5;
+  services.PumpEvents();
+  services.ShowNotice(Notice::NoHiddenMessage, {});
+  EXPECT_EQ(captured.Written(), "quarrow-cli: " + OneLine(operations::NoticeText(Notice::NoHiddenMessage).prompt) + "\n");
 }
 
 }  // namespace

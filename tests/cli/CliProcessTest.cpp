@@ -38,11 +38,13 @@
 #include "PictureFixtures.h"
 #include "cli/Text.h"
 #include "codec/Carrier.h"
+#include "codec/Frame.h"
 #include "codec/PasswordShift.h"
 #include "operations/Notices.h"
 #include "operations/Operations.h"
 #include "pictures/PictureFiles.h"
 #include "pictures/QImageSurface.h"
+#include "seal/Seal.h"
 
 extern char** environ;
 
@@ -320,7 +322,9 @@ TEST_F(CliProcess, CapacityOfLoadedPictures) {
   };
   const std::vector<Case> cases = {
       {"a.png", testing::NoiseImage(640, 480, 7), nullptr, "102378\n"},
-      {"b.bmp", testing::NoiseImage(1, 1, 7), nullptr, "-22\n"},
+      // Too small for any message: none fits, not a negative number.
+      {"b.bmp", testing::NoiseImage(1, 1, 7), nullptr, "0\n"},
+      {"b2.bmp", testing::NoiseImage(2, 2, 7), nullptr, "0\n"},
       {"c.tif", testing::NoiseImage(31, 10, 7), "TIFF", "81\n"},  // read through an image plugin
   };
   for (const Case& c : cases) {
@@ -508,8 +512,8 @@ TEST_F(CliProcess, NoMessageOrWrongPasswordIsStatus1) {
   }
 }
 
-// Another password of the same shift key, so the frame is found and only
-// the seal tells the passwords apart.
+// Another password of the same shift key, so a version 1 frame is found and
+// only the seal tells the passwords apart.
 std::string SameShiftOtherPassword(const std::string& password) {
   for (char a = '!'; a <= '~'; ++a) {
     for (char b = '!'; b <= '~'; ++b) {
@@ -522,59 +526,97 @@ std::string SameShiftOtherPassword(const std::string& password) {
   return {};
 }
 
+// A sealed hide writes a hidden well: any character, a Cyrillic password,
+// BMP and PNG; another password and a damaged well are both "no message".
 TEST_F(CliProcess, SealedRoundTripsAnyCharacterAndRefusesOtherPasswordsAndDamage) {
-  const QString cover = WritePicture("cover.png", testing::NoiseImage(64, 48, 7));
+  const QImage noise = testing::NoiseImage(128, 96, 7);
+  const QString cover = WritePicture("cover.png", noise);
   const QByteArray typed = "Привет 👋\nΓειά σου\n";
-  const Result hidden = RunCli({"hide", "--seal", cover, Path("sealed"), "--message-file", WriteFile("m.txt", typed),
-                                "--password-file", PasswordFile()});
-  ASSERT_EQ(hidden.status, 0) << Str(hidden.err);
-  EXPECT_EQ(Str(hidden.err), NoticeLine(Notice::Hidden) + Line(pictures::SavedText(Path("sealed.bmp"))));
+  const QByteArray password = "Пароль ключ\n";
   const std::string message = ToProgramLineBreaks(typed.toStdString());
+  for (const char* out : {"sealed.bmp", "sealed.png"}) {
+    SCOPED_TRACE(out);
+    const Result hidden = RunCli({"hide", "--seal", cover, Path(out), "--message-file", WriteFile("m.txt", typed),
+                                  "--password-file", PasswordFile(password)});
+    ASSERT_EQ(hidden.status, 0) << Str(hidden.err);
+    EXPECT_EQ(Str(hidden.err), NoticeLine(Notice::Hidden) + Line(pictures::SavedText(Path(out))));
+    const Result opened = RunCli({"unhide", Path(out), "--password-file", PasswordFile(password)});
+    EXPECT_EQ(opened.status, 0) << Str(opened.err);
+    EXPECT_EQ(Str(opened.out), message);
+  }
+  EXPECT_EQ(UnhideThroughWindow(Path("sealed.bmp"), "Пароль ключ"), message);
 
-  const Result opened = RunCli({"unhide", Path("sealed.bmp"), "--password-file", PasswordFile()});
+  const Result wrong = RunCli({"unhide", Path("sealed.bmp"), "--password-file", PasswordFile("Пароль ключ!\n")});
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_TRUE(wrong.out.isEmpty()) << Str(wrong.out);
+  EXPECT_EQ(Str(wrong.err), NoticeLine(Notice::NoHiddenMessage));
+
+  // One changed channel value put back as the cover had it.
+  QImage damaged = pictures::LoadPicture(Path("sealed.bmp")).image;
+  bool undone = false;
+  for (int y = 0; y < damaged.height() && !undone; ++y) {
+    for (int x = 0; x < damaged.width() && !undone; ++x) {
+      if (damaged.pixel(x, y) != noise.pixel(x, y)) {
+        damaged.setPixel(x, y, noise.pixel(x, y));
+        undone = true;
+      }
+    }
+  }
+  ASSERT_TRUE(undone);
+  ASSERT_EQ(pictures::SavePicture(damaged, Path("damaged.bmp")), pictures::SaveError::None);
+  const Result refused = RunCli({"unhide", Path("damaged.bmp"), "--password-file", PasswordFile(password)});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(refused.out.isEmpty()) << Str(refused.out);
+  EXPECT_EQ(Str(refused.err), NoticeLine(Notice::NoHiddenMessage));
+}
+
+// Pictures sealed before (version 1, a seal inside a frame) still open.
+TEST_F(CliProcess, VersionOneSealsStillOpen) {
+  const std::string message = "Привет\r\nмир";
+  const seal::SealResult made = seal::Seal(message, kPassword);
+  ASSERT_TRUE(made.ok());
+  QImage picture = testing::NoiseImage(64, 48, 7);
+  pictures::QImageSurface surface(picture);
+  const std::string framed = codec::FrameMessage(made.bytes);
+  for (std::size_t k = 0; k < framed.size(); ++k) {
+    codec::EmbedCode(surface, static_cast<std::int64_t>(k),
+                     codec::EncodeByte(static_cast<unsigned char>(framed[k]), kPassword));
+  }
+  const QString path = WritePicture("v1.bmp", picture);
+  const Result opened = RunCli({"unhide", path, "--password-file", PasswordFile()});
   EXPECT_EQ(opened.status, 0) << Str(opened.err);
   EXPECT_EQ(Str(opened.out), message);
-  EXPECT_EQ(UnhideThroughWindow(Path("sealed.bmp"), kPassword), message);
 
   const std::string other = SameShiftOtherPassword(kPassword);
   ASSERT_FALSE(other.empty());
   const Result wrong =
-      RunCli({"unhide", Path("sealed.bmp"), "--password-file", PasswordFile(QByteArray::fromStdString(other) + "\n")});
+      RunCli({"unhide", path, "--password-file", PasswordFile(QByteArray::fromStdString(other) + "\n")});
   EXPECT_EQ(wrong.status, 1);
-  EXPECT_TRUE(wrong.out.isEmpty()) << Str(wrong.out);
   EXPECT_EQ(Str(wrong.err), NoticeLine(Notice::SealNotOpened));
-
-  // One hidden bit of the seal changed: the lowest red bit of character 60,
-  // inside the sealed bytes (the frame's header is 17 characters).
-  QImage damaged = pictures::LoadPicture(Path("sealed.bmp")).image;
-  const int at = 60 * 3;
-  damaged.setPixel(at % 64, at / 64, damaged.pixel(at % 64, at / 64) ^ 0x010000u);
-  ASSERT_EQ(pictures::SavePicture(damaged, Path("damaged.bmp")), pictures::SaveError::None);
-  const Result refused = RunCli({"unhide", Path("damaged.bmp"), "--password-file", PasswordFile()});
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_TRUE(refused.out.isEmpty()) << Str(refused.out);
-  EXPECT_EQ(Str(refused.err), NoticeLine(Notice::SealNotOpened));
 }
 
 TEST_F(CliProcess, CapacitySealedCountsTheSeal) {
   const QString picture = WritePicture("a.png", testing::NoiseImage(640, 480, 7));
   const Result r = RunCli({"capacity", picture, "--seal"});
   EXPECT_EQ(r.status, 0) << Str(r.err);
-  EXPECT_EQ(Str(r.out), std::to_string(102378 - 74) + "\n");
+  EXPECT_EQ(Str(r.out), std::to_string(operations::SealedCapacity(std::int64_t{640} * 480)) + "\n");
+  EXPECT_EQ(Str(r.out), "11439\n");  // (3 x 640 x 480 - 5120) / 80 - 17
   // Exactly that much fits sealed, one byte more does not.
-  const QString cover = WritePicture("small.bmp", testing::NoiseImage(60, 10, 7));  // 178 unsealed, 104 sealed
-  EXPECT_EQ(Str(RunCli({"capacity", cover, "--seal"}).out), "104\n");
+  const QString cover = WritePicture("small.bmp", testing::NoiseImage(100, 50, 7));
+  EXPECT_EQ(Str(RunCli({"capacity", cover, "--seal"}).out), "106\n");
+  const QString tiny = WritePicture("tiny.bmp", testing::NoiseImage(60, 10, 7));
+  EXPECT_EQ(Str(RunCli({"capacity", tiny, "--seal"}).out), "0\n");
   struct Case {
     QByteArray message;
     int status;
     std::string refusal;
   };
   const std::vector<Case> cases = {
-      {QByteArray(104, 'x'), 0, ""},
+      {QByteArray(106, 'x'), 0, ""},
       // Refused by its size before it is read whole.
-      {QByteArray(105, 'x'), 1, AtLeastLine(1)},
-      // 100 bytes read, 105 once each LF is the program's CR LF.
-      {QByteArray(95, 'x') + QByteArray(5, '\n'), 1,
+      {QByteArray(107, 'x'), 1, AtLeastLine(1)},
+      // 102 bytes read, 107 once each LF is the program's CR LF.
+      {QByteArray(97, 'x') + QByteArray(5, '\n'), 1,
        NoticeLine(Notice::MessageTooLong, operations::NoticeDetail::WithExcess(1))},
   };
   for (const Case& c : cases) {
@@ -749,6 +791,35 @@ TEST_F(CliProcess, PasswordAskedOnTheTerminalWithoutEcho) {
   }
 }
 
+// A sealed hide takes a few tenths of a second: on a terminal its progress
+// is a bar on standard error, wiped before the success line; --quiet leaves
+// it out.
+TEST_F(CliProcess, SealedHideShowsAProgressBarOnATerminal) {
+  const QString cover = WritePicture("cover.bmp", testing::NoiseImage(100, 80, 7));
+  const QString message = WriteFile("m.txt", "Привет");
+  for (const bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet);
+    std::vector<std::string> args = {"hide", "--seal", cover.toStdString(), Path("out").toStdString(),
+                                     "--message-file", message.toStdString(), "--password-file",
+                                     PasswordFile().toStdString()};
+    if (quiet) args.emplace_back("--quiet");
+    OnTerminal run(args, Path("stdout.txt"));
+    // Quiet, nothing at all is written: wait for the end, then take what
+    // there is.
+    std::string shown = quiet ? std::string() : ReadTerminalUntil(run.master(), "saved");
+    const int status = run.Wait();
+    for (pollfd p{run.master(), POLLIN, 0}; ::poll(&p, 1, 0) > 0;) {
+      char buffer[512];
+      const ssize_t n = ::read(run.master(), buffer, sizeof buffer);
+      if (n <= 0) break;
+      shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    EXPECT_EQ(shown.find("quarrow-cli: hiding [") != std::string::npos, !quiet) << shown;
+    EXPECT_EQ(shown.find('%') != std::string::npos, !quiet) << shown;
+  }
+}
+
 TEST_F(CliProcess, InterruptedPromptGivesTheTerminalBack) {
   const QString cover = WritePicture("cover.bmp", testing::NoiseImage(40, 40, 7));
   for (const int number : {SIGINT, SIGTERM}) {
@@ -786,6 +857,8 @@ TEST_F(CliProcess, NamesAreKeptByteForByte) {
       {"  spaced  ", "  spaced  .bmp", "  spaced  .bmp"},
       {" lead.BMP", " lead.BMP", " lead.BMP"},
       {"e\x1b]0;owned\x07\x1b[2J", "e\x1b]0;owned\x07\x1b[2J.bmp", "e\\x1b]0;owned\\x07\\x1b[2J.bmp"},
+      // A line break in a name is no line break of the text.
+      {"two\nlines\r", "two\nlines\r.bmp", "two\\x0alines\\x0d.bmp"},
   };
   std::set<std::string> expected = {cover, "m.txt", "password.txt"};
   for (const Case& c : cases) {
@@ -808,8 +881,8 @@ TEST_F(CliProcess, NamesAreKeptByteForByte) {
 TEST_F(CliProcess, ReadFailuresTellTheirCauseWithTheNameEscaped) {
   const QString cover = WritePicture("cover.bmp", testing::NoiseImage(30, 30, 7));
   const std::string folder = QFile::encodeName(dir_.path()).toStdString();
-  const std::string crafted = folder + "/note\x1b[2J\xff.txt";
-  const std::string shown = folder + "/note\\x1b[2J\\xff.txt";
+  const std::string crafted = folder + "/note\x1b[2J\xff\n.txt";
+  const std::string shown = folder + "/note\\x1b[2J\\xff\\x0a.txt";
   const std::string password = PasswordFile().toStdString();
   struct Case {
     std::vector<std::string> args;
@@ -971,6 +1044,156 @@ TEST_F(CliProcess, NoCoreDumpWhileThePasswordIsHeld) {
   const int status = run.Wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 }
+
+// Unhide with standard output on a pseudo terminal (output processing off,
+// so the bytes arrive as written) and standard error to a file: what the
+// terminal was given.
+std::string UnhideOntoATerminal(const std::vector<std::string>& args, int& status) {
+  int master = -1;
+  int slave = -1;
+  EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios raw{};
+  EXPECT_EQ(::tcgetattr(slave, &raw), 0);
+  ::cfmakeraw(&raw);
+  EXPECT_EQ(::tcsetattr(slave, TCSANOW, &raw), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, slave, 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> all = {QUARROW_CLI_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  EXPECT_EQ(::posix_spawn(&pid, QUARROW_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(slave);
+  std::string shown;
+  for (;;) {
+    char buffer[4096];
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // EIO once the program has closed the terminal
+    shown.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(master);
+  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+  return shown;
+}
+
+// A hidden message may hold escape sequences (here: set the window title,
+// clear the screen, a C1 CSI, a lone CR that would overwrite the line): a
+// terminal is shown them escaped, a file or a pipe gets every byte.
+TEST_F(CliProcess, UnhideShowsAMessagesControlCharactersEscapedOnATerminalOnly) {
+  const QString cover = WritePicture("cover.bmp", testing::NoiseImage(120, 120, 7));
+  const std::string message = "title\x1b]0;owned\x07 clear\x1b[2J tab\tend\r\nline\nC1\xc2\x9b over\rwrite";
+  const QString password = PasswordFile();
+  // Sealed, as a C1 control is no character of the code page.
+  ASSERT_EQ(RunCli({"hide", cover, Path("out"), "--seal", "--message-file",
+                    WriteFile("m.txt", QByteArray::fromStdString(message)), "--password-file", password})
+                .status,
+            0);
+  const std::string hidden = "title\x1b]0;owned\x07 clear\x1b[2J tab\tend\r\nline\r\nC1\xc2\x9b over\rwrite";
+  const Result piped = RunCli({"unhide", Path("out.bmp"), "--password-file", password});
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(Str(piped.out), hidden);
+
+  int status = 0;
+  const std::string shown =
+      UnhideOntoATerminal({"unhide", Path("out.bmp").toStdString(), "--password-file", password.toStdString()}, status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(shown, "title\\x1b]0;owned\\x07 clear\\x1b[2J tab\tend\r\nline\r\nC1\\xc2\\x9b over\\x0dwrite");
+  const std::string lf = UnhideOntoATerminal(
+      {"unhide", Path("out.bmp").toStdString(), "--password-file", password.toStdString(), "--lf"}, status);
+  EXPECT_EQ(lf, "title\\x1b]0;owned\\x07 clear\\x1b[2J tab\tend\nline\nC1\\xc2\\x9b over\\x0dwrite");
+  EXPECT_NE(Str(RunCli({"--help"}).out).find("\\xHH"), std::string::npos) << "--help does not tell it";
+}
+
+// "--" ends the options: a picture whose name begins with "-" is named
+// after it.
+TEST_F(CliProcess, DoubleDashEndsTheOptions) {
+  WritePicture("-cover.bmp", testing::NoiseImage(30, 30, 7));
+  const QString old = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+  const Result r = RunCli({"capacity", "--", "-cover.bmp"});
+  const Result without = RunCli({"capacity", "-cover.bmp"});
+  ASSERT_TRUE(QDir::setCurrent(old));
+  EXPECT_EQ(r.status, 0) << Str(r.err);
+  EXPECT_EQ(Str(r.out), "278\n");
+  EXPECT_EQ(without.status, 2);
+}
+
+// Editors that mark a file as UTF-8 put a byte-order mark first: it is no
+// part of the password.
+TEST_F(CliProcess, APasswordFileLosesItsByteOrderMark) {
+  const QString cover = WritePicture("cover.bmp", testing::NoiseImage(40, 40, 7));
+  const QString marked = WriteFile("marked.txt", QByteArray("\xEF\xBB\xBF") + kPassword + "\r\n");
+  ASSERT_EQ(RunCli({"hide", cover, Path("out"), "--message-file", WriteFile("m.txt", "marked"), "--password-file",
+                    marked})
+                .status,
+            0);
+  EXPECT_EQ(UnhideThroughWindow(Path("out.bmp"), kPassword), "marked");
+  const Result back = RunCli({"unhide", Path("out.bmp"), "--password-file", marked});
+  EXPECT_EQ(back.status, 0);
+  EXPECT_EQ(Str(back.out), "marked");
+}
+
+// Runs the program with a resource limit set in the child alone.
+Result RunCliLimited(const QStringList& args, int resource, rlim_t value) {
+  QProcess process;
+  process.setChildProcessModifier([resource, value] {
+    const rlimit limit{value, value};
+    ::setrlimit(resource, &limit);
+  });
+  process.start(QStringLiteral(QUARROW_CLI_PATH), args);
+  EXPECT_TRUE(process.waitForStarted(10000));
+  process.closeWriteChannel();
+  EXPECT_TRUE(process.waitForFinished(120000));
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "the program died of a signal";
+  return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// ulimit -f: the save error with its cause, not a death by SIGXFSZ; on both
+// ways a cover is worked on (a BMP in its own bytes, a PNG decoded).
+TEST_F(CliProcess, AFileSizeLimitGivesTheSaveErrorFileTooLarge) {
+  const QString password = PasswordFile();
+  const QString message = WriteFile("m.txt", "limited");
+  for (const char* name : {"cover.bmp", "cover.png"}) {
+    SCOPED_TRACE(name);
+    const QString cover = WritePicture(name, testing::NoiseImage(200, 100, 7));
+    const Result r = RunCliLimited({"hide", cover, Path("out.bmp"), "--message-file", message, "--password-file", password},
+                                   RLIMIT_FSIZE, 4096);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(Str(r.err), Line(pictures::SaveErrorText({pictures::SaveError::CannotWrite, EFBIG})));
+    EXPECT_NE(Str(r.err).find("Reason : File too large."), std::string::npos) << Str(r.err);
+    EXPECT_FALSE(QFileInfo::exists(Path("out.bmp")));
+  }
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// hide --seal under a memory limit that lets the program start but leaves
+// the key derivation (64 MiB) no room: the memory error with its cause.
+TEST_F(CliProcess, SealingWithoutTheMemoryForItsKeyGivesTheMemoryError) {
+  const QString cover = WritePicture("cover.bmp", testing::NoiseImage(100, 100, 7));
+  const QString password = PasswordFile();
+  const QString message = WriteFile("m.txt", "sealed");
+  // The least address space the program runs in here, found by trying.
+  rlim_t least = 0;
+  for (rlim_t mib = 32; mib <= 1024 && least == 0; mib += 8) {
+    if (RunCliLimited({"capacity", cover}, RLIMIT_AS, mib << 20).status == 0) least = mib << 20;
+  }
+  ASSERT_NE(least, 0u) << "the program does not start under any limit tried";
+  const Result r = RunCliLimited({"hide", cover, Path("out.bmp"), "--seal", "--message-file", message, "--password-file",
+                                  password},
+                                 RLIMIT_AS, least + (16 << 20));
+  EXPECT_EQ(r.status, 3) << Str(r.err);
+  EXPECT_EQ(Str(r.err), Line(MemoryErrorText()));
+  EXPECT_NE(Str(r.err).find("Reason : Cannot allocate memory."), std::string::npos) << Str(r.err);
+  EXPECT_FALSE(QFileInfo::exists(Path("out.bmp")));
+}
+#endif
 
 }  // namespace
 }  // namespace quarrow::cli

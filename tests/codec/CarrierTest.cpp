@@ -84,9 +84,11 @@ TEST(CarrierTest, PositionsBeyondTheSurfaceAreRefusedUntouched) {
 
 TEST(CarrierTest, Capacity) {
   EXPECT_EQ(Capacity(66), 0);
-  EXPECT_EQ(Capacity(65), -1);
+  EXPECT_EQ(Capacity(65), 0);  // too small for any message
   EXPECT_EQ(Capacity(100), 11);
-  EXPECT_EQ(Capacity(1), -22);
+  EXPECT_EQ(Capacity(1), 0);
+  EXPECT_EQ(Capacity(68), 0);
+  EXPECT_EQ(Capacity(69), 1);
   EXPECT_EQ(Capacity(std::int64_t{640} * 480), 102378);
   EXPECT_EQ(Capacity(std::int64_t{1} << 28), (std::int64_t{1} << 28) / 3 - 22);
 }

@@ -48,7 +48,10 @@ TEST(UnhideTest, PasswordCheckEmptiesTheMessageFirst) {
   }
 }
 
-TEST(UnhideTest, RefusesAPasswordOutsideTheCodePageBeforeThePictureCheck) {
+// No frame can have been written with a password outside the code page:
+// the plain walk is skipped and only a hidden well (which takes any
+// password) is looked for; a picture too small for one holds nothing.
+TEST(UnhideTest, APasswordOutsideTheCodePageLooksOnlyForAHiddenWell) {
   for (const bool picture : {true, false}) {
     SCOPED_TRACE(picture);
     Scene scene(30, 30, Framed("hello"), "pw");
@@ -56,9 +59,13 @@ TEST(UnhideTest, RefusesAPasswordOutsideTheCodePageBeforeThePictureCheck) {
     auto& surface = static_cast<CountingSurface&>(scene.services.Surface());
     scene.services.password = " p\xCE\xA9 \xF0\x9F\x98\x80\xCE\xA9";
     scene.ops.UnhideMessage();
-    ASSERT_EQ(scene.services.Kinds(), std::vector<CallKind>{CallKind::Notice});
-    // The password's characters are never shown.
-    ExpectBox(scene.services.calls[0].box, Expected(Notice::PasswordUnrepresentable));
+    if (picture) {
+      ASSERT_EQ(scene.services.Kinds(), std::vector<CallKind>{CallKind::Notice});
+      ExpectBox(scene.services.calls[0].box, Expected(Notice::NoHiddenMessage));
+    } else {
+      EXPECT_EQ(scene.services.Kinds(), (std::vector<CallKind>{CallKind::Notice, CallKind::Command}));
+      ExpectBox(scene.services.calls[0].box, Expected(Notice::NoPicture));
+    }
     EXPECT_EQ(surface.PixelsRead(), 0);
     EXPECT_EQ(scene.services.message, "");
   }

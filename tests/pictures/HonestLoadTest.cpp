@@ -123,6 +123,13 @@ TEST_F(HonestLoadTest, PicturesCutShortAreLoadErrorsInEveryFormat) {
       {"xbm", "a.xbm", Encode(mono, "xbm")},
       {"ppm", "a.ppm", Encode(noise, "ppm")},
       {"ico", "a.ico", Encode(noise.copy(0, 0, 64, 64), "ico")},
+      {"cur", "a.cur", Encode(noise.copy(0, 0, 32, 32), "cur")},
+      {"icns (PNG inside)", "a.icns", Encode(noise.copy(0, 0, 32, 32), "icns")},
+      {"wbmp", "a.wbmp", Encode(mono, "wbmp")},
+      {"pbm", "a.pbm", Encode(mono, "pbm")},
+      {"pgm", "a.pgm", Encode(noise.convertToFormat(QImage::Format_Grayscale8), "pgm")},
+      {"xpm", "a.xpm", Encode(noise.convertToFormat(QImage::Format_Indexed8), "xpm")},
+      {"tga", "a.tga", quarrow::testing::TgaWithFooter(noise)},
   };
   for (const CutCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -240,12 +247,14 @@ TEST_F(HonestLoadTest, PngOfEveryDepthAndLayoutLoadsWithEveryPixel) {
       {"8-bit RGBA", {13, 11, 8, 6, false}},          {"8-bit grey", {13, 11, 8, 0, false}},
       {"interlaced 8-bit RGB", {13, 11, 8, 2, true}}, {"interlaced 16-bit RGBA", {29, 17, 16, 6, true}},
       {"interlaced 1 x 1", {1, 1, 8, 2, true}},
+      {"1-bit grey", {13, 11, 1, 0, false}},          {"2-bit grey", {13, 11, 2, 0, false}},
+      {"4-bit grey", {13, 11, 4, 0, false}},          {"interlaced 1-bit grey", {29, 17, 1, 0, true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const PngLayout& layout = c.layout;
     const int channels = quarrow::testing::PngChannels(layout.colour_type);
-    const int top = layout.bit_depth == 16 ? 65535 : 255;
+    const int top = (1 << layout.bit_depth) - 1;
     // Opaque pixels, clear ones and a range between.
     auto value = [&](int x, int y, int channel) {
       const int alpha_channel = (layout.colour_type & 4) != 0 ? channels - 1 : -1;
@@ -272,7 +281,9 @@ TEST_F(HonestLoadTest, PngOfEveryDepthAndLayoutLoadsWithEveryPixel) {
         int out[3];
         for (int ch = 0; ch < 3; ++ch) {
           const double mixed = rgb[ch] * alpha + background[ch] * (top / 255.0) * (1 - alpha);
-          out[ch] = static_cast<int>(top == 255 ? std::lround(mixed) : Round16(static_cast<int>(std::lround(mixed))));
+          // Samples of fewer bits scale to 8 as a PNG decoder scales them.
+          out[ch] = static_cast<int>(top == 65535 ? Round16(static_cast<int>(std::lround(mixed)))
+                                                  : std::lround(mixed * 255.0 / top));
         }
         expected.setPixel(x, y, qRgb(out[0], out[1], out[2]));
       }
@@ -505,6 +516,253 @@ TEST_F(HonestLoadTest, TheDecodersReasonIsTheCause) {
   EXPECT_EQ(tiff.error, LoadError::Undecodable);
   EXPECT_EQ(tiff.cause.kind, LoadCause::Kind::Decoder);
   EXPECT_FALSE(ReasonOf(tiff).empty());
+}
+
+// --- hostile files, second round -------------------------------------------
+
+// An MNG's loop chunk can ask for 2^31 rounds over nothing: its decoder then
+// never finishes (before: 100 % of a core, without end, under any name).
+TEST_F(HonestLoadTest, MngAndJngAreRefusedWhateverTheirName) {
+  QByteArray jng = quarrow::testing::LoopingMng(0x7fffffff);
+  jng.replace(0, 4, "\x8bJNG");
+  struct Case {
+    const char* name;
+    const char* file;
+    QByteArray bytes;
+  };
+  const Case cases[] = {
+      {"a loop of 2^31 - 1 rounds", "loop.mng", quarrow::testing::LoopingMng(0x7fffffff)},
+      {"a loop of 2^31 - 2 rounds", "loop2.mng", quarrow::testing::LoopingMng(0x7ffffffe)},
+      {"named as a PNG", "loop.png", quarrow::testing::LoopingMng(0x7fffffff)},
+      {"without a suffix", "loop", quarrow::testing::LoopingMng(0x7fffffff)},
+      {"a JNG", "loop.jng", jng},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(quarrow::testing::LoopingMng(1).size(), 78);
+    WriteBytes(Path(QString::fromLatin1(c.file)), c.bytes);
+    const LoadedPicture refused = LoadPicture(Path(QString::fromLatin1(c.file)));
+    EXPECT_EQ(refused.error, LoadError::Undecodable);
+    EXPECT_EQ(refused.cause.kind, LoadCause::Kind::MngPicture);
+    EXPECT_EQ(LoadErrorText(refused), quarrow::testing::RefusedText(LoadCause::Kind::MngPicture));
+  }
+}
+
+// An arithmetic code holds a block in a fraction of a bit: a 156-byte file
+// claiming 16384 x 16384 decoded in 1.8 s and 1.3 GB into a grey picture.
+// Refused whatever its size, as no count of bytes tells a whole one.
+TEST_F(HonestLoadTest, ArithmeticCodedJpegIsRefusedWhateverItsSize) {
+  for (const int side : {16384, 64, 8}) {
+    SCOPED_TRACE(side);
+    WriteBytes(Path("arithmetic.jpg"), quarrow::testing::JpegOfProcess(0xC9, side, side, 16));
+    const LoadedPicture refused = LoadPicture(Path("arithmetic.jpg"));
+    EXPECT_TRUE(refused.image.isNull());
+    EXPECT_EQ(LoadErrorText(refused), quarrow::testing::RefusedText(LoadCause::Kind::ArithmeticJpeg));
+  }
+}
+
+// Every JPEG process, claiming 16384 x 16384 in 16 bytes of data: none is
+// decoded into a picture.
+TEST_F(HonestLoadTest, EveryJpegProcessClaimingMoreThanItsDataIsRefused) {
+  const struct {
+    int frame;
+    LoadCause::Kind kind;
+  } processes[] = {
+      {0xC0, LoadCause::Kind::CutShort},       {0xC1, LoadCause::Kind::CutShort},
+      {0xC2, LoadCause::Kind::CutShort},       {0xC3, LoadCause::Kind::Decoder},
+      {0xC5, LoadCause::Kind::Decoder},        {0xC6, LoadCause::Kind::Decoder},
+      {0xC7, LoadCause::Kind::Decoder},        {0xC9, LoadCause::Kind::ArithmeticJpeg},
+      {0xCA, LoadCause::Kind::ArithmeticJpeg}, {0xCB, LoadCause::Kind::ArithmeticJpeg},
+      {0xCD, LoadCause::Kind::ArithmeticJpeg}, {0xCE, LoadCause::Kind::ArithmeticJpeg},
+      {0xCF, LoadCause::Kind::ArithmeticJpeg},
+  };
+  for (const auto& p : processes) {
+    SCOPED_TRACE("frame marker " + std::to_string(p.frame));
+    WriteBytes(Path("claim.jpg"), quarrow::testing::JpegOfProcess(p.frame, 16384, 16384, 16));
+    const LoadedPicture refused = LoadPicture(Path("claim.jpg"));
+    EXPECT_EQ(refused.error, LoadError::Undecodable);
+    EXPECT_EQ(refused.cause.kind, p.kind) << LoadErrorText(refused);
+    EXPECT_TRUE(refused.image.isNull());
+  }
+}
+
+// A progressive JPEG codes each block's DC difference in a first scan, a bit
+// a block at the least; and its decoder holds all the coefficients at once.
+TEST_F(HonestLoadTest, ProgressiveJpegIsBoundedByItsDataAndItsCoefficients) {
+  // 64 x 64: 64 blocks, 8 bytes at the least.
+  WriteBytes(Path("fits.jpg"), quarrow::testing::ProgressiveJpeg(64, 64, 2, false));
+  const LoadedPicture fits = LoadPicture(Path("fits.jpg"));
+  ASSERT_EQ(fits.error, LoadError::None) << LoadErrorText(fits);
+
+  // Claims of 16384 x 16384 in a few bytes: before, 1.1 s and 800 MB.
+  WriteBytes(Path("claim.jpg"), quarrow::testing::JpegOfProcess(0xC2, 16384, 16384, 16));
+  const LoadedPicture claim = LoadPicture(Path("claim.jpg"));
+  EXPECT_EQ(claim.error, LoadError::Undecodable);
+  EXPECT_EQ(claim.cause.kind, LoadCause::Kind::CutShort);
+
+  // Three components of 2^22 blocks at 128 bytes: 1.5 GiB of coefficients.
+  const qint64 blocks = qint64{2048} * 2048 * 3;
+  WriteBytes(Path("colour.jpg"), quarrow::testing::ProgressiveJpegFrame(16384, 16384, 3, blocks / 8));
+  const LoadedPicture colour = LoadPicture(Path("colour.jpg"));
+  EXPECT_EQ(colour.error, LoadError::Undecodable);
+  EXPECT_EQ(LoadErrorText(colour), quarrow::testing::RefusedText(quarrow::testing::Cause(
+                                       LoadCause::Kind::DecoderMemory, 0, blocks * 128)));
+}
+
+// Qt's TIFF reader decodes a layout of many samples a strip at a time into
+// a buffer of the whole strip: 64 samples in one strip of 16384 x 16384 is
+// 16 GiB (before: 35 s and 16.8 GB, then a decoding error).
+TEST_F(HonestLoadTest, TiffWhoseStripCostsFarMoreThanThePictureIsRefused) {
+  struct Case {
+    const char* name;
+    int side;
+    qint64 strip;
+  };
+  const Case cases[] = {
+      {"16 GiB beside 1 GiB", 16384, qint64{16384} * 16384 * 64},
+      // Before: 296 MB at the peak, against 50 MB for 4 samples a pixel.
+      {"256 MiB beside 16 MiB", 2048, qint64{2048} * 2048 * 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray claim = quarrow::testing::ManySampleTiff(static_cast<std::uint32_t>(c.side),
+                                                              static_cast<std::uint32_t>(c.side), 64,
+                                                              static_cast<std::uint32_t>(c.side), 1200);
+    ASSERT_LT(claim.size(), 2048);
+    WriteBytes(Path("claim.tif"), claim);
+    const LoadedPicture refused = LoadPicture(Path("claim.tif"));
+    EXPECT_EQ(refused.error, LoadError::Undecodable);
+    EXPECT_EQ(refused.cause.kind, LoadCause::Kind::DecoderMemory);
+    EXPECT_EQ(refused.cause.count, c.strip);
+    EXPECT_TRUE(refused.image.isNull());
+  }
+
+  // The same samples in strips of a few rows need a small buffer.
+  WriteBytes(Path("strips.tif"), quarrow::testing::ManySampleTiff(96, 64, 64, 8));
+  const LoadedPicture strips = LoadPicture(Path("strips.tif"));
+  ASSERT_EQ(strips.error, LoadError::None) << LoadErrorText(strips);
+  EXPECT_EQ(strips.image.size(), QSize(96, 64));
+}
+
+// Qt's TGA reader reads what the file lacks as zero bytes: a cut picture
+// with its footer put back loaded, its missing rows transparent.
+TEST_F(HonestLoadTest, TgaCutShortIsALoadErrorWithOrWithoutItsFooter) {
+  const QImage noise = NoiseImage(64, 48, 21);
+  const QByteArray tga = quarrow::testing::TgaWithFooter(noise);
+  WriteBytes(Path("whole.tga"), tga);
+  const LoadedPicture whole = LoadPicture(Path("whole.tga"));
+  ASSERT_EQ(whole.error, LoadError::None) << LoadErrorText(whole);
+  EXPECT_EQ(FirstDifference(noise, whole.image), "");
+
+  const QByteArray pixels = tga.left(tga.size() - quarrow::testing::TgaFooter().size());
+  for (const int percent : {25, 50, 99}) {
+    SCOPED_TRACE(std::to_string(percent) + " %");
+    const QByteArray cut = pixels.left(pixels.size() * percent / 100);
+    for (const bool footer : {true, false}) {
+      SCOPED_TRACE(footer ? "footer put back" : "no footer");
+      WriteBytes(Path("cut.tga"), footer ? cut + quarrow::testing::TgaFooter() : cut);
+      const LoadedPicture loaded = LoadPicture(Path("cut.tga"));
+      EXPECT_EQ(loaded.error, LoadError::Undecodable);
+      // Without a footer Qt's reader refuses the file itself, in its words.
+      if (footer) {
+        EXPECT_EQ(loaded.cause.kind, LoadCause::Kind::CutShort);
+      }
+      EXPECT_NE(loaded.cause.kind, LoadCause::Kind::Unknown);
+      EXPECT_TRUE(loaded.image.isNull());
+    }
+  }
+}
+
+// Qt's PNG reader, which the icon readers use for the pictures they hold,
+// leaves libpng's errors to libpng, which prints them.
+TEST_F(HonestLoadTest, IconHoldingACutPngIsALoadErrorAndSaysNothingOnTheTerminal) {
+  struct Case {
+    const char* name;
+    const char* file;
+    int side;
+    std::function<QByteArray(const QByteArray&)> wrap;
+  };
+  const Case cases[] = {
+      {"ico", "icon.ico", 48, [](const QByteArray& png) { return quarrow::testing::IcoOfPng(png, 48, 48); }},
+      {"icns", "icon.icns", 128, [](const QByteArray& png) { return quarrow::testing::IcnsOfPng(png); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage noise = NoiseImage(c.side, c.side, 22);
+    const QByteArray png = Encode(noise, "png");
+    const QString path = Path(QString::fromLatin1(c.file));
+    WriteBytes(path, c.wrap(png));
+    const LoadedPicture whole = LoadPicture(path);
+    ASSERT_EQ(whole.error, LoadError::None) << LoadErrorText(whole);
+    EXPECT_EQ(FirstDifference(noise, whole.image), "");
+
+    for (const int percent : {30, 60, 90}) {
+      SCOPED_TRACE(std::to_string(percent) + " %");
+      WriteBytes(path, c.wrap(png.left(png.size() * percent / 100)));
+      StandardErrorCapture capture;
+      const LoadedPicture cut = LoadPicture(path);
+      const std::string said = capture.Finish();
+      EXPECT_EQ(cut.error, LoadError::Undecodable);
+      EXPECT_EQ(cut.cause.kind, LoadCause::Kind::CutShort);
+      EXPECT_EQ(said, "") << "a decoder spoke on the terminal";
+    }
+  }
+}
+
+// A picture within the pixel limit that the decoders cannot hold is refused
+// as too large, never with a false cause.
+TEST_F(HonestLoadTest, PicturesTheDecodersCannotHoldAreTooLargeWithTheirSize) {
+  // A row of 2^28 RGB32 pixels counts 2^33 bits, more than QImage can:
+  // before, "Cannot allocate memory".
+  WriteBytes(Path("wide.png"), quarrow::testing::PngHeaderOnly(1u << 28, 1));
+  const LoadedPicture wide = LoadPicture(Path("wide.png"));
+  EXPECT_EQ(wide.error, LoadError::TooLarge);
+  EXPECT_EQ(LoadErrorText(wide), quarrow::testing::TooLargeText(1 << 28, 1));
+  WriteBytes(Path("wide.png"), quarrow::testing::PngHeaderOnly(static_cast<std::uint32_t>(kMaxPictureWidth) + 1, 2));
+  EXPECT_EQ(LoadPicture(Path("wide.png")).error, LoadError::TooLarge);
+
+  // Each row costs a decoder about what four pixels cost: 2^28 rows of one
+  // pixel took 13 s (PNG) and 18 s (TIFF, with 2.1 GB) against 3.4 s for
+  // 16384 x 16384.
+  WriteBytes(Path("tall.png"), quarrow::testing::PngHeaderOnly(1, 1u << 28));
+  const LoadedPicture tall = LoadPicture(Path("tall.png"));
+  EXPECT_EQ(tall.error, LoadError::TooLarge);
+  EXPECT_EQ(LoadErrorText(tall), quarrow::testing::TooLargeText(1, 1 << 28));
+  WriteBytes(Path("tall.tif"), Tiff(1, 1u << 28, 8, 1, 16, false));
+  EXPECT_EQ(LoadErrorText(LoadPicture(Path("tall.tif"))), quarrow::testing::TooLargeText(1, 1 << 28));
+  // At the row limit the header passes; this one then has no pixel data.
+  WriteBytes(Path("tall.png"), quarrow::testing::PngHeaderOnly(16, static_cast<std::uint32_t>(kMaxPictureHeight)));
+  const LoadedPicture at_limit = LoadPicture(Path("tall.png"));
+  EXPECT_EQ(at_limit.error, LoadError::Undecodable);
+  EXPECT_EQ(at_limit.cause.kind, LoadCause::Kind::CutShort);
+
+  // Qt's GIF reader decodes fewer than 2^28 pixels and fails on more
+  // without a word: before, "Unable to read image data".
+  QByteArray gif("GIF89a");
+  quarrow::testing::Put16(gif, 16384);
+  quarrow::testing::Put16(gif, 16384);
+  gif.append("\x80\0\0", 3);
+  gif.append(QByteArray("\0\0\0\xff\xff\xff", 6));
+  gif.append(',');
+  for (const std::uint32_t v : {0u, 0u, 16384u, 16384u}) quarrow::testing::Put16(gif, v);
+  gif.append(QByteArray("\0\x02\x02\x4c\x01\0;", 7));
+  WriteBytes(Path("large.gif"), gif);
+  const LoadedPicture large = LoadPicture(Path("large.gif"));
+  EXPECT_EQ(large.error, LoadError::TooLarge);
+  EXPECT_EQ(LoadErrorText(large), quarrow::testing::TooLargeText(16384, 16384));
+}
+
+// A PNG is decoded from its file, not read into memory, yet the file size
+// limit holds for it too (before: "Invalid IHDR chunk size" for 3 GiB).
+TEST_F(HonestLoadTest, PngFileAboveTheFileLimitIsRefusedByItsSize) {
+  const QString path = Path("huge.png");
+  WriteBytes(path, quarrow::testing::PngHeaderOnly(64, 64));
+  // Sparse: no disk space for the 3 GiB.
+  ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), off_t{3} << 30), 0);
+  const LoadedPicture refused = LoadPicture(path);
+  EXPECT_EQ(refused.error, LoadError::Undecodable);
+  EXPECT_EQ(refused.cause.kind, LoadCause::Kind::FileTooLarge);
+  EXPECT_EQ(refused.cause.count, qint64{3} << 30);
 }
 
 }  // namespace

@@ -243,7 +243,7 @@ TEST_F(PictureFilesTest, SizesFromOnePixelUpLoadWithTheirCapacity) {
     int width, height;
     std::int64_t capacity;
   };
-  for (const Case c : {Case{640, 480, 102378}, Case{1, 1, -22}}) {
+  for (const Case c : {Case{640, 480, 102378}, Case{1, 1, 0}}) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     const QString path = Path(QStringLiteral("size.png"));
     WriteBytes(path, Encode(NoiseImage(c.width, c.height, 9), "png"));
@@ -455,6 +455,12 @@ TEST(PictureTextsTest, EachTextAsTheUserReadsIt) {
        invalid_because("The file is larger than 2 GiB")},
       {"vector picture", refused(Cause(Kind::VectorPicture)),
        invalid_because("SVG pictures are not loaded, as they can pull in other files")},
+      {"MNG", refused(Cause(Kind::MngPicture)),
+       invalid_because("MNG and JNG pictures are not loaded, as their decoder's work has no bound")},
+      {"arithmetic-coded JPEG", refused(Cause(Kind::ArithmeticJpeg)),
+       invalid_because("Arithmetic-coded JPEG pictures are not loaded")},
+      {"decoder memory", refused(Cause(Kind::DecoderMemory, 0, (qint64{16} << 30) + 1)),
+       invalid_because("Decoding this picture would take 16385 MiB of memory beside it")},
       {"the decoder's words, as they are", refused(Cause(Kind::Decoder, 0, 0, "Unsupported image format")),
        invalid_because("Unsupported image format")},
       {"the decoder's words, capitalised, without full stops", refused(Cause(Kind::Decoder, 0, 0, " bad crc.. ")),

@@ -16,6 +16,12 @@
 //                     always fails
 //   --stop-mid-write  start the save, write half the file, print "writing"
 //                     on standard output and wait to be killed
+//   --no-modes        answer fchmod and fchown with ENOSYS and the extended
+//                     attribute calls with ENOTSUP, as a FAT file system
+//                     through FUSE does
+//   --file-size-limit=BYTES
+//                     set RLIMIT_FSIZE (ulimit -f) to BYTES first
+// A failed save prints "cause N" (its errno) on standard output.
 // Exit status: 0 saved, 1 cannot write, 2 verify failed, 3 not a regular
 // file, 4 unsafe link, 64 wrong usage, 65 root could not be given up,
 // 66 /proc/self/fd could not be hidden.
@@ -29,14 +35,53 @@
 #include <cstring>
 #include <sched.h>
 #include <string>
+#include <cerrno>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "BecomeUser.h"
 #include "NoiseImage.h"
 #include "pictures/SafeReplace.h"
 #include "pictures/SavePicture.h"
+
+namespace {
+bool g_no_modes = false;
+}  // namespace
+
+// The calls a file system without modes refuses, put in place of the C
+// library's for this program (and the library it links) alone.
+extern "C" int fchmod(int fd, mode_t mode) {
+  if (g_no_modes) {
+    errno = ENOSYS;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_fchmod, fd, mode));
+}
+extern "C" int fchown(int fd, uid_t owner, gid_t group) {
+  if (g_no_modes) {
+    errno = ENOSYS;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_fchown, fd, owner, group));
+}
+extern "C" ssize_t flistxattr(int fd, char* list, size_t size) {
+  if (g_no_modes) {
+    errno = ENOTSUP;
+    return -1;
+  }
+  return ::syscall(SYS_flistxattr, fd, list, size);
+}
+extern "C" int fremovexattr(int fd, const char* name) {
+  if (g_no_modes) {
+    errno = ENOTSUP;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_fremovexattr, fd, name));
+}
 
 namespace {
 
@@ -81,6 +126,8 @@ int main(int argc, char** argv) {
   bool no_proc = false;
   bool fail_check = false;
   bool stop_mid_write = false;
+  bool no_modes = false;
+  unsigned long long size_limit = 0;
   for (int i = 4; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "--png") {
@@ -93,6 +140,10 @@ int main(int argc, char** argv) {
       fail_check = true;
     } else if (option == "--stop-mid-write") {
       stop_mid_write = true;
+    } else if (option == "--no-modes") {
+      no_modes = true;
+    } else if (option.rfind("--file-size-limit=", 0) == 0) {
+      size_limit = std::strtoull(option.c_str() + 18, nullptr, 10);
     } else {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
       return 64;
@@ -107,14 +158,25 @@ int main(int argc, char** argv) {
     return 65;
   }
   QCoreApplication app(argc, argv);
+  if (size_limit > 0) {
+    const struct rlimit limit {size_limit, size_limit};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+      std::perror("setting the file size limit");
+      return 64;
+    }
+  }
+  g_no_modes = no_modes;
+  const auto report = [](quarrow::pictures::SaveResult result) {
+    if (!result.ok()) std::printf("cause %d\n", result.cause);
+    return Status(result.error);
+  };
 
   const QImage picture =
       quarrow::testing::NoiseImage(64, 48, static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)));
   const QByteArray path(argv[2]);  // the name as bytes, exactly
   if (!fail_check && !stop_mid_write) {
-    return Status(quarrow::pictures::SavePicture(picture, path,
-                                                 png ? quarrow::pictures::SaveType::Png : quarrow::pictures::SaveType::Bmp)
-                      .error);
+    return report(quarrow::pictures::SavePicture(picture, path,
+                                                 png ? quarrow::pictures::SaveType::Png : quarrow::pictures::SaveType::Bmp));
   }
   const QByteArray bytes = Bmp(picture);
   const auto write = [&](QIODevice& out) {
@@ -125,5 +187,5 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     for (;;) ::pause();
   };
-  return Status(quarrow::pictures::SafeReplace(path, write, [](QIODevice&) { return false; }).error);
+  return report(quarrow::pictures::SafeReplace(path, write, [](QIODevice&) { return false; }));
 }

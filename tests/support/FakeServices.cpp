@@ -45,6 +45,17 @@ void FakeServices::CloseWindow() { calls.push_back({CallKind::CloseWindow, {}, C
 
 void FakeServices::EndProgram() { calls.push_back({CallKind::EndProgram, {}, Command::Hide}); }
 
+std::optional<std::string> FakeServices::ReadFileToHide(std::int64_t max_bytes) {
+  read_limits.push_back(max_bytes);
+  if (file_bytes && static_cast<std::int64_t>(file_bytes->size()) > max_bytes) return std::nullopt;
+  return file_bytes;
+}
+
+operations::FileDelivery FakeServices::DeliverFile(const operations::SafeName& name, std::string_view bytes) {
+  delivered.push_back({name, std::string(bytes)});
+  return delivery;
+}
+
 std::vector<NoticeRecord> FakeServices::Notices() const {
   std::vector<NoticeRecord> boxes;
   for (const Call& call : calls) {

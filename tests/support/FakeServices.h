@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,24 @@ class FakeServices : public operations::WindowServices {
   void RunCommand(Command command) override;
   void CloseWindow() override;
   void EndProgram() override;
+
+  // Files as payload: file_to_hide is what FileToHide gives; ReadFileToHide
+  // records its limit and gives file_bytes (nothing: the read failed, as a
+  // window would have told); DeliverFile records what it was handed and
+  // gives delivery.
+  std::optional<operations::ChosenFile> FileToHide() override { return file_to_hide; }
+  std::optional<std::string> ReadFileToHide(std::int64_t max_bytes) override;
+  operations::FileDelivery DeliverFile(const operations::SafeName& name, std::string_view bytes) override;
+
+  struct Delivered {
+    operations::SafeName name;
+    std::string bytes;
+  };
+  std::optional<operations::ChosenFile> file_to_hide;
+  std::optional<std::string> file_bytes;
+  std::vector<std::int64_t> read_limits;
+  std::vector<Delivered> delivered;
+  operations::FileDelivery delivery = operations::FileDelivery::Saved;
 
   // Only the notices, in order.
   std::vector<NoticeRecord> Notices() const;

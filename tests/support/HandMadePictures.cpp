@@ -59,7 +59,8 @@ int PngChannels(int colour_type) {
 bool WritePng(const QString& path, const PngLayout& layout, const PngRow& row) {
   const int channels = PngChannels(layout.colour_type);
   if (channels == 0) return false;
-  const int bytes_per_sample = layout.bit_depth / 8;
+  if (layout.bit_depth < 8 && (layout.colour_type != 0 || 8 % layout.bit_depth != 0)) return false;
+  const int bytes_per_sample = std::max(1, layout.bit_depth / 8);
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write("\x89PNG\r\n\x1a\n", 8) != 8) return false;
   QByteArray ihdr;
@@ -97,11 +98,27 @@ bool WritePng(const QString& path, const PngLayout& layout, const PngRow& row) {
     row(y, samples);
     std::size_t at = 0;
     line[at++] = 0;
-    for (int x = first; x < layout.width; x += step) {
-      const std::uint16_t* pixel = samples.data() + static_cast<std::size_t>(x) * channels;
-      for (int c = 0; c < channels; ++c) {
-        if (bytes_per_sample == 2) line[at++] = static_cast<unsigned char>(pixel[c] >> 8);
-        line[at++] = static_cast<unsigned char>(pixel[c] & 0xFF);
+    if (layout.bit_depth < 8) {
+      // Samples packed from the high bits of each byte.
+      int held = 0;
+      unsigned byte = 0;
+      for (int x = first; x < layout.width; x += step) {
+        byte = byte << layout.bit_depth | (samples[static_cast<std::size_t>(x)] & ((1u << layout.bit_depth) - 1));
+        held += layout.bit_depth;
+        if (held == 8) {
+          line[at++] = static_cast<unsigned char>(byte);
+          held = 0;
+          byte = 0;
+        }
+      }
+      if (held > 0) line[at++] = static_cast<unsigned char>(byte << (8 - held));
+    } else {
+      for (int x = first; x < layout.width; x += step) {
+        const std::uint16_t* pixel = samples.data() + static_cast<std::size_t>(x) * channels;
+        for (int c = 0; c < channels; ++c) {
+          if (bytes_per_sample == 2) line[at++] = static_cast<unsigned char>(pixel[c] >> 8);
+          line[at++] = static_cast<unsigned char>(pixel[c] & 0xFF);
+        }
       }
     }
     z.next_in = line.data();
@@ -376,6 +393,232 @@ QByteArray SequentialJpeg(int width, int height, qint64 data_bytes) {
   out.append(ZeroBits(data_bytes * 8));
   out.append("\xFF\xD9", 2);
   return out;
+}
+
+}  // namespace quarrow::testing
+
+namespace quarrow::testing {
+
+QByteArray PngHeaderOnly(std::uint32_t width, std::uint32_t height) {
+  QByteArray ihdr;
+  PutBig32(ihdr, width);
+  PutBig32(ihdr, height);
+  ihdr.append("\x08\x02\x00\x00\x00", 5);
+  QByteArray out("\x89PNG\r\n\x1a\n", 8);
+  PutBig32(out, static_cast<std::uint32_t>(ihdr.size()));
+  const QByteArray typed = "IHDR" + ihdr;
+  out.append(typed);
+  PutBig32(out, static_cast<std::uint32_t>(
+                    crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(typed.constData()),
+                          static_cast<uInt>(typed.size()))));
+  return out;
+}
+
+namespace {
+
+QByteArray PngChunk(const char* type, const QByteArray& data) {
+  QByteArray out;
+  PutBig32(out, static_cast<std::uint32_t>(data.size()));
+  const QByteArray typed = QByteArray(type, 4) + data;
+  out.append(typed);
+  PutBig32(out, static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0),
+                                                 reinterpret_cast<const Bytef*>(typed.constData()),
+                                                 static_cast<uInt>(typed.size()))));
+  return out;
+}
+
+}  // namespace
+
+QByteArray LoopingMng(std::uint32_t rounds) {
+  QByteArray header;
+  for (const std::uint32_t v : {64u, 64u, 1u, 0u, 0u, 0u, 1u}) PutBig32(header, v);
+  QByteArray loop(1, '\0');
+  PutBig32(loop, rounds);
+  return QByteArray("\x8aMNG\r\n\x1a\n", 8) + PngChunk("MHDR", header) + PngChunk("LOOP", loop) +
+         PngChunk("ENDL", QByteArray(1, '\0'));
+}
+
+QByteArray JpegOfProcess(int frame, int width, int height, qint64 data_bytes) {
+  QByteArray out = GreyJpegStart(frame, width, height);
+  // Spectral selection 0..0 for the progressive processes, 0..63 for the
+  // sequential ones.
+  const bool progressive = frame == 0xC2 || frame == 0xC6 || frame == 0xCA || frame == 0xCE;
+  out.append(Segment(0xDA, progressive ? QByteArray("\x01\x01\x00\x00\x00\x00", 6)
+                                       : QByteArray("\x01\x01\x00\x00\x3F\x00", 6)));
+  out.append(QByteArray(static_cast<qsizetype>(data_bytes), '\0'));
+  out.append("\xFF\xD9", 2);
+  return out;
+}
+
+QByteArray ProgressiveJpegFrame(int width, int height, int components, qint64 data_bytes) {
+  QByteArray out("\xFF\xD8", 2);
+  out.append(Segment(0xDB, QByteArray(1, '\0') + QByteArray(64, '\x01')));
+  QByteArray sof;
+  sof.append('\x08');
+  sof.append(static_cast<char>(height >> 8));
+  sof.append(static_cast<char>(height & 0xFF));
+  sof.append(static_cast<char>(width >> 8));
+  sof.append(static_cast<char>(width & 0xFF));
+  sof.append(static_cast<char>(components));
+  for (int c = 1; c <= components; ++c) {
+    sof.append(static_cast<char>(c));
+    sof.append('\x11');
+    sof.append('\0');
+  }
+  out.append(Segment(0xC2, sof));
+  QByteArray one_code(16, '\0');
+  one_code[0] = 1;
+  out.append(Segment(0xC4, QByteArray(1, '\x00') + one_code + QByteArray(1, '\x00')));
+  QByteArray sos;
+  sos.append(static_cast<char>(components));
+  for (int c = 1; c <= components; ++c) {
+    sos.append(static_cast<char>(c));
+    sos.append('\0');
+  }
+  sos.append("\x00\x00\x00", 3);
+  out.append(Segment(0xDA, sos));
+  out.append(QByteArray(static_cast<qsizetype>(data_bytes), '\0'));
+  out.append("\xFF\xD9", 2);
+  return out;
+}
+
+QByteArray ManySampleTiff(std::uint32_t width, std::uint32_t height, int samples, std::uint32_t rows_per_strip,
+                          qint64 data_bytes) {
+  // The strips' data, each the Deflate stream of its zero samples.
+  const std::uint32_t strips = (height + rows_per_strip - 1) / rows_per_strip;
+  std::vector<QByteArray> data;
+  if (data_bytes >= 0) {
+    // One strip's stream of a megabyte of zeros, cut.
+    const QByteArray zeros(1 << 20, '\0');
+    QByteArray packed(static_cast<qsizetype>(compressBound(zeros.size())), '\0');
+    uLongf length = static_cast<uLongf>(packed.size());
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &length, reinterpret_cast<const Bytef*>(zeros.constData()),
+              static_cast<uLong>(zeros.size()), 9);
+    data.push_back(packed.left(std::min<qsizetype>(static_cast<qsizetype>(length), data_bytes)));
+  } else {
+    for (std::uint32_t s = 0; s < strips; ++s) {
+      const std::uint32_t rows = std::min(rows_per_strip, height - s * rows_per_strip);
+      const QByteArray zeros(static_cast<qsizetype>(qint64{width} * rows * samples), '\0');
+      QByteArray packed(static_cast<qsizetype>(compressBound(static_cast<uLong>(zeros.size()))), '\0');
+      uLongf length = static_cast<uLongf>(packed.size());
+      compress2(reinterpret_cast<Bytef*>(packed.data()), &length, reinterpret_cast<const Bytef*>(zeros.constData()),
+                static_cast<uLong>(zeros.size()), 9);
+      data.push_back(packed.left(static_cast<qsizetype>(length)));
+    }
+  }
+  struct Entry {
+    std::uint16_t tag, type;
+    std::uint32_t count, value;
+  };
+  const auto count = static_cast<std::uint32_t>(data.size());
+  const bool extra = samples > 1;
+  const std::uint16_t entries = extra ? 12 : 11;
+  // After the directory: the bits of each sample, the extra samples' kinds,
+  // the strips' offsets and byte counts, then the strips.
+  std::uint32_t at = 8 + 2 + entries * 12u + 4;
+  const std::uint32_t bits_at = at;
+  if (samples > 2) at += 2u * static_cast<std::uint32_t>(samples);
+  const std::uint32_t extra_at = at;
+  if (samples > 3) at += 2u * static_cast<std::uint32_t>(samples - 1);
+  const std::uint32_t offsets_at = at;
+  const std::uint32_t counts_at = at + 4 * count;
+  at += 8 * count;
+  std::vector<std::uint32_t> offsets;
+  for (const QByteArray& strip : data) {
+    offsets.push_back(at);
+    at += static_cast<std::uint32_t>(strip.size());
+  }
+  const auto one_or_at = [count](std::uint32_t value, std::uint32_t where) { return count == 1 ? value : where; };
+  std::vector<Entry> list = {
+      {256, 4, 1, width},
+      {257, 4, 1, height},
+      {258, 3, static_cast<std::uint32_t>(samples), samples > 2 ? bits_at : (samples == 2 ? (8u | 8u << 16) : 8u)},
+      {259, 3, 1, 8},
+      {262, 3, 1, 1},
+      {273, 4, count, one_or_at(offsets.front(), offsets_at)},
+      {277, 3, 1, static_cast<std::uint32_t>(samples)},
+      {278, 4, 1, rows_per_strip},
+      {279, 4, count, one_or_at(static_cast<std::uint32_t>(data.front().size()), counts_at)},
+      {284, 3, 1, 1},
+  };
+  if (extra) {
+    list.push_back({338, 3, static_cast<std::uint32_t>(samples - 1), samples > 3 ? extra_at : 0u});
+  }
+  list.push_back({339, 3, 1, 1});
+  std::sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+  QByteArray out("II*\0\x08\0\0\0", 8);
+  Put16(out, static_cast<std::uint32_t>(list.size()));
+  for (const Entry& e : list) {
+    Put16(out, e.tag);
+    Put16(out, e.type);
+    Put32(out, e.count);
+    Put32(out, e.value);
+  }
+  Put32(out, 0);
+  if (samples > 2)
+    for (int i = 0; i < samples; ++i) Put16(out, 8);
+  if (samples > 3)
+    for (int i = 1; i < samples; ++i) Put16(out, 0);
+  if (count > 1) {
+    for (const std::uint32_t o : offsets) Put32(out, o);
+    for (const QByteArray& strip : data) Put32(out, static_cast<std::uint32_t>(strip.size()));
+  }
+  for (const QByteArray& strip : data) out.append(strip);
+  return out;
+}
+
+QByteArray TgaFooter() {
+  QByteArray footer(8, '\0');
+  footer.append("TRUEVISION-XFILE.", 17);
+  footer.append('\0');
+  return footer;
+}
+
+QByteArray TgaWithFooter(const QImage& picture) {
+  const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+  QByteArray out(18, '\0');
+  out[2] = 2;  // true colour, uncompressed
+  out[12] = static_cast<char>(argb.width() & 0xFF);
+  out[13] = static_cast<char>(argb.width() >> 8);
+  out[14] = static_cast<char>(argb.height() & 0xFF);
+  out[15] = static_cast<char>(argb.height() >> 8);
+  out[16] = 32;
+  out[17] = 0x28;  // 8 bits of alpha, rows top first
+  for (int y = 0; y < argb.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+    for (int x = 0; x < argb.width(); ++x) {
+      out.append(static_cast<char>(qBlue(row[x])));
+      out.append(static_cast<char>(qGreen(row[x])));
+      out.append(static_cast<char>(qRed(row[x])));
+      out.append(static_cast<char>(qAlpha(row[x])));
+    }
+  }
+  return out + TgaFooter();
+}
+
+QByteArray IcoOfPng(const QByteArray& png, int width, int height) {
+  QByteArray out;
+  Put16(out, 0);
+  Put16(out, 1);  // an icon
+  Put16(out, 1);
+  out.append(static_cast<char>(width & 0xFF));
+  out.append(static_cast<char>(height & 0xFF));
+  out.append('\0');
+  out.append('\0');
+  Put16(out, 1);
+  Put16(out, 32);
+  Put32(out, static_cast<std::uint32_t>(png.size()));
+  Put32(out, 6 + 16);
+  return out + png;
+}
+
+QByteArray IcnsOfPng(const QByteArray& png) {
+  QByteArray entry("ic07");
+  PutBig32(entry, static_cast<std::uint32_t>(png.size() + 8));
+  entry.append(png);
+  QByteArray out("icns");
+  PutBig32(out, static_cast<std::uint32_t>(entry.size() + 8));
+  return out + entry;
 }
 
 }  // namespace quarrow::testing

@@ -24,7 +24,7 @@ void Put32(QByteArray& out, std::uint32_t v);
 struct PngLayout {
   int width = 1;
   int height = 1;
-  int bit_depth = 8;    // 8 or 16
+  int bit_depth = 8;    // 8 or 16; 1, 2 or 4 for grey
   int colour_type = 2;  // 0 grey, 2 RGB, 4 grey and alpha, 6 RGB and alpha
   bool interlaced = false;
 };
@@ -68,5 +68,47 @@ QByteArray ProgressiveJpeg(int width, int height, int scans, bool empty_scans);
 // scan holds data_bytes zero bytes (each block of a flat picture takes 2
 // bits of them), ending in its end marker.
 QByteArray SequentialJpeg(int width, int height, qint64 data_bytes);
+
+// The start of a PNG: its signature and a header chunk of width x height
+// (8-bit RGB), with no pixel data after it; enough for the checks that
+// refuse a picture by its header.
+QByteArray PngHeaderOnly(std::uint32_t width, std::uint32_t height);
+
+// A 78-byte MNG animation of 64 x 64: its header, a loop of `rounds`
+// rounds over no frame, the loop's end, and no end chunk.
+QByteArray LoopingMng(std::uint32_t rounds);
+
+// A grey JPEG of width x height whose frame header has the marker frame
+// (0xC9 and on: arithmetic-coded) and whose one scan holds data_bytes zero
+// bytes, ending in its end marker.
+QByteArray JpegOfProcess(int frame, int width, int height, qint64 data_bytes);
+
+// A progressive JPEG frame of width x height with `components` components
+// sampled 1 x 1, and one DC scan of data_bytes zero bytes: refused or not
+// by its header and size alone, never a whole picture.
+QByteArray ProgressiveJpegFrame(int width, int height, int components, qint64 data_bytes);
+
+// An 8-bit TIFF of width x height, `samples` samples a pixel (grey plus
+// unspecified extra samples for more than one), in strips of
+// rows_per_strip rows, compressed with Deflate (the whole picture's samples
+// zero); when data_bytes >= 0 the one strip's data is cut to that many
+// bytes of it.
+QByteArray ManySampleTiff(std::uint32_t width, std::uint32_t height, int samples, std::uint32_t rows_per_strip,
+                          qint64 data_bytes = -1);
+
+// An uncompressed 32-bit true-colour TGA of picture (its alpha as it is),
+// rows top first, ending in the 26-byte footer of TGA 2.0.
+QByteArray TgaWithFooter(const QImage& picture);
+
+// The 26-byte footer of TGA 2.0 (no extension or developer area).
+QByteArray TgaFooter();
+
+// An icon file of one picture stored as the PNG file png (width and height
+// as the directory gives them, 0 for 256).
+QByteArray IcoOfPng(const QByteArray& png, int width, int height);
+
+// An Apple icon file of one entry of type "ic07" (128 x 128) holding the
+// PNG file png.
+QByteArray IcnsOfPng(const QByteArray& png);
 
 }  // namespace quarrow::testing

@@ -215,6 +215,54 @@
         <source>Finished.</source>
         <translation>Fertig.</translation>
     </message>
+    <message>
+        <source>Hide a File...</source>
+        <translation>Eine Datei verstecken...</translation>
+    </message>
+    <message>
+        <source>Choose the File to Hide</source>
+        <translation>Die zu versteckende Datei wählen</translation>
+    </message>
+    <message>
+        <source>All Files</source>
+        <translation>Alle Dateien</translation>
+    </message>
+    <message>
+        <source>File to hide: %1 (%2 bytes)</source>
+        <translation>Zu versteckende Datei: %1 (%2 Bytes)</translation>
+    </message>
+    <message>
+        <source>Save the Hidden File As :</source>
+        <translation>Die versteckte Datei speichern unter :</translation>
+    </message>
+    <message>
+        <source>The file to hide cannot be read : %1</source>
+        <translation>Die zu versteckende Datei kann nicht gelesen werden : %1</translation>
+    </message>
+    <message>
+        <source>The file to hide has grown since it was chosen : %1</source>
+        <translation>Die zu versteckende Datei ist gewachsen, seit sie gewählt wurde : %1</translation>
+    </message>
+    <message>
+        <source>The hidden file&apos;s stored name cannot be used; &quot;quarrow-file&quot; is proposed in its place.</source>
+        <translation>Der gespeicherte Name der versteckten Datei ist unbrauchbar; an seiner Stelle wird &quot;quarrow-file&quot; vorgeschlagen.</translation>
+    </message>
+    <message>
+        <source>The hidden file&apos;s stored name held folders; only its last part is proposed.</source>
+        <translation>Der gespeicherte Name der versteckten Datei enthielt Ordner; nur sein letzter Teil wird vorgeschlagen.</translation>
+    </message>
+    <message>
+        <source>The hidden file was not saved : %1 is a link, a folder or another special file, and is left as it is.</source>
+        <translation>Die versteckte Datei wurde nicht gespeichert : %1 ist ein Link, ein Ordner oder eine andere besondere Datei und bleibt, wie es ist.</translation>
+    </message>
+    <message>
+        <source>The hidden file was not saved : %1 is already there and is left as it is.</source>
+        <translation>Die versteckte Datei wurde nicht gespeichert : %1 ist schon vorhanden und bleibt, wie es ist.</translation>
+    </message>
+    <message>
+        <source>The hidden file could not be saved to %1 .</source>
+        <translation>Die versteckte Datei konnte nicht unter %1 gespeichert werden .</translation>
+    </message>
 </context>
 <context>
     <name>Notices</name>
@@ -241,6 +289,10 @@
     <message>
         <source>Sorry ! The text cannot contain &quot;#end#&quot; or end with &quot;#end&quot; .</source>
         <translation>Leider darf der Text weder &quot;#end#&quot; enthalten noch auf &quot;#end&quot; enden .</translation>
+    </message>
+    <message>
+        <source>Sorry ! The text cannot begin with &quot;QRWSEAL&quot; or anything that close to it .</source>
+        <translation>Leider darf der Text nicht mit &quot;QRWSEAL&quot; oder etwas so Ähnlichem beginnen .</translation>
     </message>
     <message>
         <source>Sorry ! The message is %1 characters longer than the picture can hold !</source>
@@ -354,6 +406,18 @@ Versiegeln Sie die Nachricht, um sie zu verstecken.</translation>
     <message>
         <source>SVG pictures are not loaded, as they can pull in other files</source>
         <translation>SVG-Bilder werden nicht geladen, da sie andere Dateien einbinden können</translation>
+    </message>
+    <message>
+        <source>MNG and JNG pictures are not loaded, as their decoder&apos;s work has no bound</source>
+        <translation>MNG- und JNG-Bilder werden nicht geladen, da die Arbeit ihres Decoders keine Grenze hat</translation>
+    </message>
+    <message>
+        <source>Arithmetic-coded JPEG pictures are not loaded</source>
+        <translation>Arithmetisch codierte JPEG-Bilder werden nicht geladen</translation>
+    </message>
+    <message>
+        <source>Decoding this picture would take %1 MiB of memory beside it</source>
+        <translation>Das Decodieren dieses Bildes würde neben ihm %1 MiB Speicher belegen</translation>
     </message>
     <message>
         <source>Reason : %1.</source>
@@ -518,6 +582,21 @@ Versiegeln Sie die Nachricht, um sie zu verstecken.</translation>
         <translation>die Nachricht lässt sich nicht in die Standardausgabe schreiben</translation>
     </message>
     <message>
+        <source>
+On a terminal, unhide shows each control character of the message other
+than tab and line breaks as \xHH, one for each of its bytes, so that a
+message cannot drive the terminal; into a pipe or a file the message is
+written byte for byte. Names in messages are shown the same way.
+</source>
+        <translation>
+Auf einem Terminal zeigt unhide jedes Steuerzeichen der Nachricht außer
+Tabulator und Zeilenumbruch als \xHH, eines für jedes seiner Bytes, damit
+eine Nachricht das Terminal nicht steuern kann; in eine Pipe oder eine Datei
+wird die Nachricht Byte für Byte geschrieben. Namen in Meldungen werden
+ebenso gezeigt.
+</translation>
+    </message>
+    <message>
         <source>not enough memory</source>
         <translation>nicht genug Speicher</translation>
     </message>
@@ -552,8 +631,8 @@ hide      hides the message in PICTURE and saves the result as OUTPUT: a PNG
           input when FILE is &quot;-&quot; or the option is left out. It is UTF-8;
           each lone LF is hidden as CR LF, the program&apos;s line break.
           --seal encrypts the message with a key made from the password
-          (Argon2id, XChaCha20-Poly1305); a sealed message may hold any
-          character.
+          (Argon2id, XChaCha20-Poly1305) and leaves no mark of it; a
+          sealed message may hold any character, its password too.
 unhide    writes the message hidden in PICTURE to standard output, byte for
           byte, as UTF-8 with CR LF line breaks (--lf: LF line breaks).
           A sealed message is opened with the same password.
@@ -586,8 +665,9 @@ hide      versteckt die Nachricht in PICTURE und speichert das Ergebnis als
           oder die Option fehlt. Sie ist UTF-8; jedes einzelne LF wird als
           CR LF versteckt, der Zeilenumbruch des Programms.
           --seal verschlüsselt die Nachricht mit einem Schlüssel aus dem
-          Passwort (Argon2id, XChaCha20-Poly1305); eine versiegelte Nachricht
-          darf jedes Zeichen enthalten.
+          Passwort (Argon2id, XChaCha20-Poly1305) und lässt keine Spur von
+          ihr; eine versiegelte Nachricht darf jedes Zeichen enthalten, ihr
+          Passwort auch.
 unhide    schreibt die in PICTURE versteckte Nachricht Byte für Byte in die
           Standardausgabe, als UTF-8 mit CR-LF-Umbrüchen (--lf: LF-Umbrüche).
           Eine versiegelte Nachricht wird mit demselben Passwort geöffnet.
@@ -606,6 +686,122 @@ Exit-Status: 0 Erfolg, 1 von einer Prüfung abgelehnt, keine Nachricht
 gefunden oder eine versiegelte Nachricht, die dieses Passwort nicht öffnet,
 2 falscher Aufruf, 3 eine Datei, die sich nicht lesen oder schreiben lässt.
 </translation>
+    </message>
+    <message>
+        <source>options &apos;--file&apos; and &apos;--message-file&apos; exclude each other</source>
+        <translation>die Optionen &apos;--file&apos; und &apos;--message-file&apos; schließen einander aus</translation>
+    </message>
+    <message>
+        <source>option &apos;--file&apos; needs a file&apos;s name: standard input has none</source>
+        <translation>Option &apos;--file&apos; braucht den Namen einer Datei: die Standardeingabe hat keinen</translation>
+    </message>
+    <message>
+        <source>Files:
+  quarrow-cli hide PICTURE OUTPUT --file PAYLOAD [--password-file FILE] [--quiet]
+  quarrow-cli unhide PICTURE [--output-dir DIR] [--force] [--password-file FILE]
+  quarrow-cli capacity PICTURE --seal
+
+hide --file hides the file PAYLOAD, always sealed, with its name (without
+          its folders); it is compressed when that makes it smaller. It cannot
+          go with --message-file.
+unhide    writes a hidden file into DIR (default: the current folder) under
+          its stored name, and prints its path unless --quiet. A stored name
+          that is not a plain, visible file name is replaced by
+          &quot;quarrow-file&quot;, and that is said. An entry already at that name is
+          never replaced, nor a link followed; --force replaces a regular file
+          (exit status 3 otherwise). A hidden text goes to standard output.
+capacity --seal also tells how many bytes of a file fit, before compression.
+</source>
+        <translation>Dateien:
+  quarrow-cli hide PICTURE OUTPUT --file PAYLOAD [--password-file FILE] [--quiet]
+  quarrow-cli unhide PICTURE [--output-dir DIR] [--force] [--password-file FILE]
+  quarrow-cli capacity PICTURE --seal
+
+hide --file versteckt die Datei PAYLOAD, immer versiegelt, mit ihrem Namen
+          (ohne Ordner); sie wird komprimiert, wenn sie dadurch kleiner wird.
+          Nicht zusammen mit --message-file.
+unhide    schreibt eine versteckte Datei unter ihrem gespeicherten Namen in
+          DIR (Vorgabe: der aktuelle Ordner) und gibt ihren Pfad aus, außer mit
+          --quiet. Ein gespeicherter Name, der kein einfacher, sichtbarer
+          Dateiname ist, wird durch &quot;quarrow-file&quot; ersetzt, und das wird
+          gesagt. Ein Eintrag unter diesem Namen wird nie ersetzt und einem
+          Link nie gefolgt; --force ersetzt eine gewöhnliche Datei (sonst
+          Exit-Status 3). Ein versteckter Text geht auf die Standardausgabe.
+capacity --seal sagt auch, wie viele Bytes einer Datei passen, vor der
+          Kompression.
+</translation>
+    </message>
+    <message>
+        <source>cannot open %1 to read the file to hide</source>
+        <translation>%1 kann nicht geöffnet werden, um die zu versteckende Datei zu lesen</translation>
+    </message>
+    <message>
+        <source>cannot read the file to hide from %1</source>
+        <translation>die zu versteckende Datei kann nicht aus %1 gelesen werden</translation>
+    </message>
+    <message>
+        <source>the file %1 grew while it was read</source>
+        <translation>die Datei %1 ist beim Lesen gewachsen</translation>
+    </message>
+    <message>
+        <source>it is not UTF-8</source>
+        <translation>er ist kein UTF-8</translation>
+    </message>
+    <message>
+        <source>it is empty</source>
+        <translation>er ist leer</translation>
+    </message>
+    <message>
+        <source>it is &quot;.&quot; or &quot;..&quot;</source>
+        <translation>er ist &quot;.&quot; oder &quot;..&quot;</translation>
+    </message>
+    <message>
+        <source>it begins with a dot</source>
+        <translation>er beginnt mit einem Punkt</translation>
+    </message>
+    <message>
+        <source>it holds a control character</source>
+        <translation>er enthält ein Steuerzeichen</translation>
+    </message>
+    <message>
+        <source>it holds a character that turns the writing direction</source>
+        <translation>er enthält ein Zeichen, das die Schreibrichtung umkehrt</translation>
+    </message>
+    <message>
+        <source>it is longer than the file system allows</source>
+        <translation>er ist länger, als das Dateisystem erlaubt</translation>
+    </message>
+    <message>
+        <source>%1 is already there and is left as it is (--force replaces a regular file)</source>
+        <translation>%1 ist schon vorhanden und bleibt, wie es ist (--force ersetzt eine gewöhnliche Datei)</translation>
+    </message>
+    <message>
+        <source>%1 is a link, a folder or another special file, and is left as it is</source>
+        <translation>%1 ist ein Link, ein Ordner oder eine andere besondere Datei und bleibt, wie es ist</translation>
+    </message>
+    <message>
+        <source>cannot open the folder to save the hidden file in</source>
+        <translation>der Ordner zum Speichern der versteckten Datei kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>the hidden file did not read back the same from %1; it was not kept</source>
+        <translation>die versteckte Datei ließ sich aus %1 nicht gleich zurücklesen; sie wurde nicht behalten</translation>
+    </message>
+    <message>
+        <source>cannot save the hidden file as %1</source>
+        <translation>die versteckte Datei kann nicht als %1 gespeichert werden</translation>
+    </message>
+    <message>
+        <source>the hidden file&apos;s stored name cannot be used (%1); it is saved as &quot;quarrow-file&quot;</source>
+        <translation>der gespeicherte Name der versteckten Datei ist unbrauchbar (%1); sie wird als &quot;quarrow-file&quot; gespeichert</translation>
+    </message>
+    <message>
+        <source>the hidden file&apos;s stored name held folders; only its last part is used</source>
+        <translation>der gespeicherte Name der versteckten Datei enthielt Ordner; nur sein letzter Teil wird verwendet</translation>
+    </message>
+    <message>
+        <source>saved the hidden file as %1</source>
+        <translation>die versteckte Datei wurde als %1 gespeichert</translation>
     </message>
 </context>
 </TS>

@@ -215,6 +215,54 @@
         <source>Finished.</source>
         <translation>Terminé.</translation>
     </message>
+    <message>
+        <source>Hide a File...</source>
+        <translation>Cacher un fichier...</translation>
+    </message>
+    <message>
+        <source>Choose the File to Hide</source>
+        <translation>Choisir le fichier à cacher</translation>
+    </message>
+    <message>
+        <source>All Files</source>
+        <translation>Tous les fichiers</translation>
+    </message>
+    <message>
+        <source>File to hide: %1 (%2 bytes)</source>
+        <translation>Fichier à cacher : %1 (%2 octets)</translation>
+    </message>
+    <message>
+        <source>Save the Hidden File As :</source>
+        <translation>Enregistrer le fichier caché sous :</translation>
+    </message>
+    <message>
+        <source>The file to hide cannot be read : %1</source>
+        <translation>Le fichier à cacher ne peut pas être lu : %1</translation>
+    </message>
+    <message>
+        <source>The file to hide has grown since it was chosen : %1</source>
+        <translation>Le fichier à cacher a grandi depuis qu&apos;il a été choisi : %1</translation>
+    </message>
+    <message>
+        <source>The hidden file&apos;s stored name cannot be used; &quot;quarrow-file&quot; is proposed in its place.</source>
+        <translation>Le nom enregistré du fichier caché est inutilisable ; &quot;quarrow-file&quot; est proposé à sa place.</translation>
+    </message>
+    <message>
+        <source>The hidden file&apos;s stored name held folders; only its last part is proposed.</source>
+        <translation>Le nom enregistré du fichier caché contenait des dossiers ; seule sa dernière partie est proposée.</translation>
+    </message>
+    <message>
+        <source>The hidden file was not saved : %1 is a link, a folder or another special file, and is left as it is.</source>
+        <translation>Le fichier caché n&apos;a pas été enregistré : %1 est un lien, un dossier ou un autre fichier spécial, et reste tel quel.</translation>
+    </message>
+    <message>
+        <source>The hidden file was not saved : %1 is already there and is left as it is.</source>
+        <translation>Le fichier caché n&apos;a pas été enregistré : %1 existe déjà et reste tel quel.</translation>
+    </message>
+    <message>
+        <source>The hidden file could not be saved to %1 .</source>
+        <translation>Le fichier caché n&apos;a pas pu être enregistré sous %1 .</translation>
+    </message>
 </context>
 <context>
     <name>Notices</name>
@@ -241,6 +289,10 @@
     <message>
         <source>Sorry ! The text cannot contain &quot;#end#&quot; or end with &quot;#end&quot; .</source>
         <translation>Désolé ! Le texte ne peut ni contenir &quot;#end#&quot; ni finir par &quot;#end&quot; .</translation>
+    </message>
+    <message>
+        <source>Sorry ! The text cannot begin with &quot;QRWSEAL&quot; or anything that close to it .</source>
+        <translation>Désolé ! Le texte ne peut commencer ni par &quot;QRWSEAL&quot; ni par rien d’aussi proche .</translation>
     </message>
     <message>
         <source>Sorry ! The message is %1 characters longer than the picture can hold !</source>
@@ -354,6 +406,18 @@ Scellez le message pour les cacher.</translation>
     <message>
         <source>SVG pictures are not loaded, as they can pull in other files</source>
         <translation>Les images SVG ne sont pas chargées, car elles peuvent inclure d&apos;autres fichiers</translation>
+    </message>
+    <message>
+        <source>MNG and JNG pictures are not loaded, as their decoder&apos;s work has no bound</source>
+        <translation>Les images MNG et JNG ne sont pas chargées, car le travail de leur décodeur n&apos;a pas de limite</translation>
+    </message>
+    <message>
+        <source>Arithmetic-coded JPEG pictures are not loaded</source>
+        <translation>Les images JPEG à codage arithmétique ne sont pas chargées</translation>
+    </message>
+    <message>
+        <source>Decoding this picture would take %1 MiB of memory beside it</source>
+        <translation>Le décodage de cette image prendrait %1 Mio de mémoire en plus d&apos;elle</translation>
     </message>
     <message>
         <source>Reason : %1.</source>
@@ -518,6 +582,21 @@ Scellez le message pour les cacher.</translation>
         <translation>impossible d&apos;écrire le message sur la sortie standard</translation>
     </message>
     <message>
+        <source>
+On a terminal, unhide shows each control character of the message other
+than tab and line breaks as \xHH, one for each of its bytes, so that a
+message cannot drive the terminal; into a pipe or a file the message is
+written byte for byte. Names in messages are shown the same way.
+</source>
+        <translation>
+Sur un terminal, unhide montre chaque caractère de contrôle du message autre
+que la tabulation et les sauts de ligne sous la forme \xHH, un par octet,
+afin qu'un message ne puisse pas piloter le terminal ; dans un tube ou un
+fichier, le message est écrit octet pour octet. Les noms dans les messages
+sont montrés de la même façon.
+</translation>
+    </message>
+    <message>
         <source>not enough memory</source>
         <translation>mémoire insuffisante</translation>
     </message>
@@ -552,8 +631,8 @@ hide      hides the message in PICTURE and saves the result as OUTPUT: a PNG
           input when FILE is &quot;-&quot; or the option is left out. It is UTF-8;
           each lone LF is hidden as CR LF, the program&apos;s line break.
           --seal encrypts the message with a key made from the password
-          (Argon2id, XChaCha20-Poly1305); a sealed message may hold any
-          character.
+          (Argon2id, XChaCha20-Poly1305) and leaves no mark of it; a
+          sealed message may hold any character, its password too.
 unhide    writes the message hidden in PICTURE to standard output, byte for
           byte, as UTF-8 with CR LF line breaks (--lf: LF line breaks).
           A sealed message is opened with the same password.
@@ -586,8 +665,9 @@ hide      cache le message dans PICTURE et enregistre le résultat dans
           l&apos;option manque. Il est en UTF-8 ; chaque LF seul est caché comme
           CR LF, le saut de ligne du programme.
           --seal chiffre le message avec une clé tirée du mot de passe
-          (Argon2id, XChaCha20-Poly1305) ; un message scellé peut contenir
-          n&apos;importe quel caractère.
+          (Argon2id, XChaCha20-Poly1305) et n&apos;en laisse aucune trace ; un
+          message scellé peut contenir n&apos;importe quel caractère, son mot
+          de passe aussi.
 unhide    écrit le message caché dans PICTURE sur la sortie standard, octet
           par octet, en UTF-8 avec des sauts CR LF (--lf : sauts LF).
           Un message scellé est ouvert avec le même mot de passe.
@@ -606,6 +686,122 @@ Code de sortie : 0 succès, 1 refusé par une vérification, aucun message
 trouvé ou un message scellé que ce mot de passe n&apos;ouvre pas, 2 mauvaise
 utilisation, 3 un fichier impossible à lire ou à écrire.
 </translation>
+    </message>
+    <message>
+        <source>options &apos;--file&apos; and &apos;--message-file&apos; exclude each other</source>
+        <translation>les options &apos;--file&apos; et &apos;--message-file&apos; s&apos;excluent l&apos;une l&apos;autre</translation>
+    </message>
+    <message>
+        <source>option &apos;--file&apos; needs a file&apos;s name: standard input has none</source>
+        <translation>l&apos;option &apos;--file&apos; demande le nom d&apos;un fichier : l&apos;entrée standard n&apos;en a pas</translation>
+    </message>
+    <message>
+        <source>Files:
+  quarrow-cli hide PICTURE OUTPUT --file PAYLOAD [--password-file FILE] [--quiet]
+  quarrow-cli unhide PICTURE [--output-dir DIR] [--force] [--password-file FILE]
+  quarrow-cli capacity PICTURE --seal
+
+hide --file hides the file PAYLOAD, always sealed, with its name (without
+          its folders); it is compressed when that makes it smaller. It cannot
+          go with --message-file.
+unhide    writes a hidden file into DIR (default: the current folder) under
+          its stored name, and prints its path unless --quiet. A stored name
+          that is not a plain, visible file name is replaced by
+          &quot;quarrow-file&quot;, and that is said. An entry already at that name is
+          never replaced, nor a link followed; --force replaces a regular file
+          (exit status 3 otherwise). A hidden text goes to standard output.
+capacity --seal also tells how many bytes of a file fit, before compression.
+</source>
+        <translation>Fichiers :
+  quarrow-cli hide PICTURE OUTPUT --file PAYLOAD [--password-file FILE] [--quiet]
+  quarrow-cli unhide PICTURE [--output-dir DIR] [--force] [--password-file FILE]
+  quarrow-cli capacity PICTURE --seal
+
+hide --file cache le fichier PAYLOAD, toujours scellé, avec son nom (sans
+          ses dossiers) ; il est compressé quand cela le rend plus petit.
+          Incompatible avec --message-file.
+unhide    écrit un fichier caché dans DIR (par défaut : le dossier courant)
+          sous son nom enregistré, et affiche son chemin sauf avec --quiet. Un
+          nom enregistré qui n&apos;est pas un nom de fichier simple et visible est
+          remplacé par &quot;quarrow-file&quot;, et cela est signalé. Une entrée déjà
+          présente sous ce nom n&apos;est jamais remplacée, ni un lien suivi ;
+          --force remplace un fichier ordinaire (sinon code de sortie 3). Un
+          texte caché va sur la sortie standard.
+capacity --seal dit aussi combien d&apos;octets d&apos;un fichier tiennent, avant
+          compression.
+</translation>
+    </message>
+    <message>
+        <source>cannot open %1 to read the file to hide</source>
+        <translation>impossible d&apos;ouvrir %1 pour lire le fichier à cacher</translation>
+    </message>
+    <message>
+        <source>cannot read the file to hide from %1</source>
+        <translation>impossible de lire le fichier à cacher depuis %1</translation>
+    </message>
+    <message>
+        <source>the file %1 grew while it was read</source>
+        <translation>le fichier %1 a grandi pendant sa lecture</translation>
+    </message>
+    <message>
+        <source>it is not UTF-8</source>
+        <translation>il n&apos;est pas en UTF-8</translation>
+    </message>
+    <message>
+        <source>it is empty</source>
+        <translation>il est vide</translation>
+    </message>
+    <message>
+        <source>it is &quot;.&quot; or &quot;..&quot;</source>
+        <translation>il vaut &quot;.&quot; ou &quot;..&quot;</translation>
+    </message>
+    <message>
+        <source>it begins with a dot</source>
+        <translation>il commence par un point</translation>
+    </message>
+    <message>
+        <source>it holds a control character</source>
+        <translation>il contient un caractère de contrôle</translation>
+    </message>
+    <message>
+        <source>it holds a character that turns the writing direction</source>
+        <translation>il contient un caractère qui inverse le sens d&apos;écriture</translation>
+    </message>
+    <message>
+        <source>it is longer than the file system allows</source>
+        <translation>il est plus long que ce que le système de fichiers permet</translation>
+    </message>
+    <message>
+        <source>%1 is already there and is left as it is (--force replaces a regular file)</source>
+        <translation>%1 existe déjà et reste tel quel (--force remplace un fichier ordinaire)</translation>
+    </message>
+    <message>
+        <source>%1 is a link, a folder or another special file, and is left as it is</source>
+        <translation>%1 est un lien, un dossier ou un autre fichier spécial, et reste tel quel</translation>
+    </message>
+    <message>
+        <source>cannot open the folder to save the hidden file in</source>
+        <translation>impossible d&apos;ouvrir le dossier où enregistrer le fichier caché</translation>
+    </message>
+    <message>
+        <source>the hidden file did not read back the same from %1; it was not kept</source>
+        <translation>le fichier caché ne s&apos;est pas relu à l&apos;identique depuis %1 ; il n&apos;a pas été gardé</translation>
+    </message>
+    <message>
+        <source>cannot save the hidden file as %1</source>
+        <translation>impossible d&apos;enregistrer le fichier caché sous %1</translation>
+    </message>
+    <message>
+        <source>the hidden file&apos;s stored name cannot be used (%1); it is saved as &quot;quarrow-file&quot;</source>
+        <translation>le nom enregistré du fichier caché est inutilisable (%1) ; il est enregistré sous &quot;quarrow-file&quot;</translation>
+    </message>
+    <message>
+        <source>the hidden file&apos;s stored name held folders; only its last part is used</source>
+        <translation>le nom enregistré du fichier caché contenait des dossiers ; seule sa dernière partie est utilisée</translation>
+    </message>
+    <message>
+        <source>saved the hidden file as %1</source>
+        <translation>fichier caché enregistré sous %1</translation>
     </message>
 </context>
 </TS>

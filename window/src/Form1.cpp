@@ -25,6 +25,7 @@
 
 #include "Announcer.h"
 #include "FocusMark.h"
+#include "FilePayload.h"
 #include "FormServices.h"
 #include "PasswordBox.h"
 #include "WindowAccessibility.h"
@@ -210,6 +211,7 @@ Form1::Form1(std::unique_ptr<Dialogs> dialogs, EndProgram end_program, QWidget* 
   BuildDesign();
   BuildStrip();
   BuildZoomKeys();
+  file_payload_ = new FilePayload(*this);
 
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
@@ -568,6 +570,8 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
   }
   if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
     auto* drop = static_cast<QDropEvent*>(event);
+    // One file dropped on the message box is the file to hide.
+    if (watched == message_box_->viewport() && file_payload_->TakeDropEvent(event)) return true;
     // Anything naming files or addresses is the window's to take or refuse,
     // never text for the box.
     if (drop->mimeData() != nullptr && drop->mimeData()->hasUrls()) {
@@ -623,6 +627,7 @@ void Form1::ClearFields() {
   password_box_->clear();
   MaskPassword();
   message_box_->setPlainText(QString());
+  file_payload_->Drop();
 }
 
 void Form1::MaskPassword() { password_toggle_->setChecked(false); }

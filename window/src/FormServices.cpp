@@ -1,5 +1,7 @@
 #include "FormServices.h"
 
+#include "FilePayload.h"
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -60,5 +62,15 @@ void FormServices::CloseWindow() {
 }
 
 void FormServices::EndProgram() { form_.EndProgramOnce(); }
+
+std::optional<operations::ChosenFile> FormServices::FileToHide() { return form_.file_payload_->Chosen(); }
+
+std::optional<std::string> FormServices::ReadFileToHide(std::int64_t max_bytes) {
+  return form_.file_payload_->Read(max_bytes);
+}
+
+operations::FileDelivery FormServices::DeliverFile(const operations::SafeName& name, std::string_view bytes) {
+  return form_.file_payload_->Deliver(name, bytes);
+}
 
 }  // namespace quarrow::window

@@ -37,6 +37,10 @@ class FormServices final : public operations::WindowServices {
   // unsaved work.
   void CloseWindow() override;
   void EndProgram() override;
+  // Files as payload, through the window's FilePayload.
+  std::optional<operations::ChosenFile> FileToHide() override;
+  std::optional<std::string> ReadFileToHide(std::int64_t max_bytes) override;
+  operations::FileDelivery DeliverFile(const operations::SafeName& name, std::string_view bytes) override;
 
   // The next PumpEvents handles events whenever it comes: called as a run
   // starts, so every run of 100 characters or more pumps at least once.

@@ -1290,6 +1290,7 @@ void MessageEditor::contextMenuEvent(QContextMenuEvent* event) {
       [this] { DeleteRange(SelectionStart(), SelectionEnd(), EditKind::Other); });
   menu->addSeparator();
   add("Select All", QKeySequence::SelectAll, "select-all", !document_->isEmpty(), [this] { selectAll(); });
+  if (menu_extension_) menu_extension_(*menu);
   menu->popup(event->globalPos());
 }
 

@@ -3,7 +3,8 @@
 // choice of where the message and the password are read from.
 //
 //   quarrow-cli hide PICTURE OUTPUT [--message-file FILE] [--password-file FILE] [--seal] [--quiet]
-//   quarrow-cli unhide PICTURE [--password-file FILE] [--lf] [--quiet]
+//   quarrow-cli hide PICTURE OUTPUT --file PAYLOAD [--password-file FILE] [--quiet]
+//   quarrow-cli unhide PICTURE [--password-file FILE] [--lf] [--output-dir DIR] [--force] [--quiet]
 //   quarrow-cli capacity PICTURE [--seal]
 //   quarrow-cli --help | --version
 //
@@ -28,6 +29,9 @@ struct Arguments {
   bool lf = false;                            // unhide: CR LF written as LF
   bool seal = false;                          // hide: seal the message; capacity: count sealed
   bool quiet = false;                         // hide, unhide: no success lines
+  std::optional<std::string> payload_file;    // hide: a file to hide, sealed (seal is then true)
+  std::optional<std::string> output_dir;      // unhide: where a hidden file goes; absent: "."
+  bool force = false;                         // unhide: a regular file at the stored name is replaced
 };
 
 // error is one line without a line break; empty when the words were usable.

@@ -68,9 +68,9 @@ inline constexpr std::size_t kMaxPasswordBytes = std::size_t{1} << 20;
 // first LF when fd is not a regular file.
 ReadResult ReadFirstLine(int fd, Secret& out, std::size_t limit = kMaxPasswordBytes);
 
-// As ReadFirstLine, from the file at path ("-": standard input). When that
-// is a terminal, it is asked as AskPassword does, with prompt on prompt_fd:
-// a password is never echoed.
+// As ReadFirstLine, from the file at path ("-": standard input), without a
+// UTF-8 byte-order mark at its start. When that is a terminal, it is asked
+// as AskPassword does, with prompt on prompt_fd: a password is never echoed.
 ReadResult ReadPasswordFile(const std::string& path, Secret& out, int prompt_fd, const char* prompt);
 
 // Writes prompt to prompt_fd, reads one line from terminal_fd with echo off,

@@ -17,8 +17,11 @@
 
 namespace quarrow::cli {
 
+class PayloadFile;
+
 // Lines on standard error. Success lines are left out when quiet; the
-// progress line is drawn only on a terminal and is wiped before any line.
+// progress line (a bar of 20 and the percentage) is drawn only on a terminal
+// and not when quiet, and is wiped before any line.
 class Reporter {
  public:
   Reporter(int fd, bool is_terminal, bool quiet) : fd_(fd), is_terminal_(is_terminal), quiet_(quiet) {}
@@ -62,8 +65,21 @@ class TerminalServices final : public operations::WindowServices {
   void CloseWindow() override { failed_ = true; }
   void EndProgram() override { failed_ = true; }
 
+  // Files as payload (src/FilePayload.cpp): hide takes file in place of the
+  // message (it outlives the services); unhide saves a hidden file into
+  // folder, replacing a regular file there only when force. A file that
+  // cannot be read or saved makes the run's status FileError.
+  void OfferFile(const PayloadFile* file) { payload_ = file; }
+  void SaveFilesInto(std::string folder, bool force) {
+    output_dir_ = std::move(folder);
+    force_ = force;
+  }
+  std::optional<operations::ChosenFile> FileToHide() override;
+  std::optional<std::string> ReadFileToHide(std::int64_t max_bytes) override;
+  operations::FileDelivery DeliverFile(const operations::SafeName& name, std::string_view bytes) override;
+
   // The outcome of the run: Success only when a success box was shown and
-  // nothing else went wrong.
+  // nothing else went wrong; FileError when the run ran out of memory.
   ExitStatus Status() const;
   // Success boxes wait until the result is written (the saved picture, the
   // message on standard output); failures are told at once.
@@ -82,6 +98,11 @@ class TerminalServices final : public operations::WindowServices {
   std::optional<ExitStatus> status_;
   std::vector<std::string> successes_;
   bool failed_ = false;
+  bool out_of_memory_ = false;
+  const PayloadFile* payload_ = nullptr;
+  std::string output_dir_ = ".";
+  bool force_ = false;
+  std::optional<ExitStatus> file_status_;
 };
 
 }  // namespace quarrow::cli

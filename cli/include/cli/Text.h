@@ -27,6 +27,21 @@ std::int64_t ProgramCharacterCount(std::string_view text);
 // backslashes included, stays as it is.
 std::string OneLine(std::string_view text);
 
+// A file name made ready to be put into a text that OneLine shows: each CR
+// and LF becomes "\x0d" or "\x0a" (OneLine would make them spaces, hiding
+// what the name holds); OneLine escapes the rest.
+std::string ShownName(std::string_view name);
+
+// A retrieved message as a terminal shows it: every control character (C0,
+// DEL, C1) other than TAB, LF and a CR that ends a line (CR LF), and every
+// byte that is not UTF-8, becomes "\xHH" for each of its bytes, so that a
+// message cannot drive the terminal (set its title, clear it, move the
+// cursor). Other text, backslashes included, stays as it is.
+std::string ForTerminal(std::string_view text);
+
+// The line for a run that ran out of memory, with its cause.
+std::string MemoryErrorText();
+
 // A text of the command line in the user's language, as UTF-8 (English
 // when no translation is installed). context is always "quarrow-cli": Qt's
 // translation tools find the texts by this call.

@@ -33,8 +33,11 @@ std::string FrameMessage(std::string_view message);
 bool ReadsBackWhole(std::string_view message);
 
 // Message characters a surface of pixel_count pixels can carry:
-// floor(pixel_count / 3) - 22, negative below 66 pixels.
-constexpr std::int64_t Capacity(std::int64_t pixel_count) { return pixel_count / 3 - kFramingLength; }
+// floor(pixel_count / 3) - 22, and 0 for a surface too small for any message
+// (below 69 pixels): the window's label and quarrow-cli both show this.
+constexpr std::int64_t Capacity(std::int64_t pixel_count) {
+  return pixel_count / 3 > kFramingLength ? pixel_count / 3 - kFramingLength : 0;
+}
 
 // Reads a framed text back one decoded code at a time, as a walk over the
 // pixels gives them. The header (17 codes) is accepted when it starts with

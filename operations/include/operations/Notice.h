@@ -17,6 +17,7 @@ enum class Notice {
   Unrepresentable,          // the message holds characters outside the code page; detail: characters
   PasswordUnrepresentable,  // the password does; its characters are never listed
   MessageHoldsEndMarker,    // Hide: UnHide would stop early inside the message
+  MessageLooksSealed,       // Hide, unsealed: UnHide would take the message for a damaged seal
   MessageTooLong,           // Hide: the framed text does not fit; detail: excess
   Hidden,                   // Hide succeeded
   Retrieved,                // UnHide succeeded
@@ -34,6 +35,7 @@ struct NoticeDetail {
   // adds that a sealed message could hold the characters (the seal is off).
   bool excess_in_bytes = false;
   bool seal_would_take = false;
+  bool out_of_memory = false;        // UnexpectedFailure: the fault was a lack of memory
 
   static NoticeDetail WithExcess(std::int64_t excess) { return {excess, {}}; }
   static NoticeDetail WithCharacters(std::vector<char32_t> characters) { return {0, std::move(characters)}; }

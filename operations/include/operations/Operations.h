@@ -9,10 +9,15 @@
 // triples in pixel order until the framed text's end marker, and puts the
 // message into the message box. Both report every outcome by a box.
 //
-// Sealing (seal/Seal.h): when the services ask for it, Hide seals the
-// message with the password and hides the sealed bytes as the frame's
-// message; UnHide recognises a seal by its signature and opens it with the
-// same password. A sealed message may hold any character.
+// Sealing: when the services ask for it, Hide hides the message in a hidden
+// well (seal/HiddenWell.h, version 2: no frame, no marker), with any
+// password. UnHide reads the plain frame first, exactly as ever, and opens a
+// version 1 seal (seal/Seal.h) found as its message; when no frame is there
+// (or the password is outside the code page, which no frame can have been
+// written with) it looks for a well of this password. A sealed message may
+// hold any character. The well's work runs on worker threads while the
+// window's events are pumped and the progress bar moves; AbandonRun stops
+// it.
 //
 // Failures: no exception leaves HideMessage or UnhideMessage. A fault of the
 // surface or of the window services during a run (anything that throws)
@@ -25,9 +30,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "codec/Frame.h"
 #include "operations/WindowServices.h"
+#include "seal/HiddenWell.h"
+#include "seal/Payload.h"
 #include "seal/Seal.h"
 
 namespace quarrow::operations {
@@ -62,27 +70,59 @@ inline void StepProgress(ProgressBarState& progress, WindowServices& services) {
 }
 
 // UTF-8 bytes of a message that a surface of pixel_count pixels can carry
-// sealed: the capacity less the seal's overhead (74), negative when none.
-constexpr std::int64_t SealedCapacity(std::int64_t pixel_count) {
-  return codec::Capacity(pixel_count) - static_cast<std::int64_t>(seal::kOverhead);
-}
+// sealed (version 2, the hidden well, under its cap rate); 0 when none. The
+// one figure for the window's label, quarrow-cli's capacity --seal and
+// Hide's size check.
+inline std::int64_t SealedCapacity(std::int64_t pixel_count) { return seal::WellTextCapacity(pixel_count); }
+
+// Files as payload (seal/Payload.h). A file is read only when it holds at
+// most kFileReadFactor times the bytes its record has room for, and never
+// more than seal::kMaxFileBytes: a larger one is refused from its size alone,
+// before any of it is read, since no file that compresses as real files do
+// (text, source, logs: 3 to 10 times) would fit. UnHide accepts a file up to
+// the same factor times the largest record the picture's reader takes, so a
+// file Hide accepted always comes back.
+inline constexpr std::int64_t kFileReadFactor = 32;
+// The most bytes of a file named with name_bytes bytes that Hide reads for a
+// picture of pixel_count pixels (0: none fits).
+std::int64_t FileReadLimit(std::int64_t pixel_count, std::size_t name_bytes);
+// The bytes of a file that fit uncompressed: the record capacity less the
+// file record's fields (0: none fits).
+std::int64_t FileCapacity(std::int64_t pixel_count, std::size_t name_bytes);
+
+// Whether an unsealed message could be taken for a version 1 seal whose
+// signature was damaged: a proper prefix of the signature (1 to 7 bytes), or
+// 8 bytes or more whose first 8 are within 2 bits of it or differ from it in
+// one byte. UnHide refuses such a frame message as a damaged seal.
+bool LooksLikeDamagedSeal(std::string_view message);
 
 class Operations {
  public:
-  explicit Operations(WindowServices& services) : services_(services) {}
+  // well: how the hidden well derives its keys and starts its threads; the
+  // default is Argon2id and std::thread. Tests and fuzz targets pass a cheap
+  // derivation (its progress field is the operations' own and ignored).
+  explicit Operations(WindowServices& services, seal::WellSettings well = {})
+      : services_(services), well_(std::move(well)) {}
 
   // The Hide command (index 0). Reads the password and message boxes and
   // whether to seal once, then: fields check, character check (the password
   // first, whose characters are never named), whole-message check, picture
   // check (with Load Picture started through the services), size check,
   // walk, success box.
-  // Sealed, the character check refuses only malformed UTF-8 in the message
-  // (listed as U+FFFD), there is no whole-message check (a seal never holds
-  // the end marker), the size counts the seal (74 bytes more than the
-  // message's UTF-8 bytes), and the message is sealed after the size check,
-  // before the walk. Unsealed, a message that begins with the seal's
-  // signature (a lone LF first) has that LF hidden as CR LF, so it never
-  // reads back as a seal.
+  // Sealed, any password goes (its UTF-8 bytes), the character check refuses
+  // only malformed UTF-8 in the message (listed as U+FFFD), there is no
+  // whole-message check, the size check counts UTF-8 bytes against
+  // SealedCapacity, and the walk is the well's work (progress in
+  // thousandths). Unsealed, a message that LooksLikeDamagedSeal and begins
+  // with a lone LF has that LF hidden as CR LF (which shows the same); one
+  // that does so without a LF first is refused (MessageLooksSealed).
+  //
+  // A file chosen through the services (FileToHide) is hidden in place of
+  // the message, always sealed: fields check (the password only), picture
+  // check, size check from the file's size alone (MessageTooLong with the
+  // bytes it is over, uncompressed, when above FileReadLimit), then the
+  // file is read, compressed when smaller (MessageTooLong with the bytes it
+  // is over at best when it still does not fit) and hidden as a well.
   void HideMessage();
   // The UnHide command (index 1). Empties the message box, reads the
   // password once, then: password check, character check, picture check,
@@ -93,8 +133,18 @@ class Operations {
   // plus 5 exceeds 2^31 - 1.
   // A message that begins with the seal's signature is opened with the
   // password: the retrieved message and the success box, SealNotOpened for
-  // a wrong password or a damaged or cut seal, SealTooNew for a version, key
-  // derivation or cost this program does not open.
+  // a wrong password or a damaged or cut seal (a message that
+  // LooksLikeDamagedSeal too), SealTooNew for a version, key derivation or
+  // cost this program does not open.
+  // No complete frame (or a password outside the code page, for which the
+  // plain walk is skipped): the hidden well of this password is looked for;
+  // found, its text is the retrieved message, else NoHiddenMessage, the same
+  // for a wrong password and a clean picture. The progress bar is left as
+  // the run found it, but for its value, 0 after a success.
+  // A well that holds a file hands it to the services (DeliverFile) under
+  // its stored name made safe (StoredName.h); Retrieved follows when it was
+  // saved. A record of a kind or compression this version does not know
+  // gives SealTooNew; a malformed one, SealNotOpened.
   void UnhideMessage();
 
   // True from the start of a Hide or UnHide walk to the end of that run
@@ -117,13 +167,27 @@ class Operations {
   // over afterwards (neither under way nor abandoned).
   void RunGuarded(void (Operations::*run)());
   void RunHide();
+  // Hide of a chosen file in place of the message: always sealed.
+  void RunHideFile(const std::string& password, const ChosenFile& file);
+  // Plans the well of record, applies it and shows Hidden; wipes record.
+  void HideRecord(std::string& record, const std::string& password);
   void RunUnhide();
   // Opens the sealed message UnHide found and reports the outcome; a fault
   // of the key derivation (no memory) throws.
   void OpenSealed(std::string_view sealed, const std::string& password);
-  void FailUnexpectedly() noexcept;
+  // Looks for the hidden well of password and reports the outcome.
+  void ReadHiddenWell(const std::string& password);
+  // Runs work (the well's, taking the settings to use) on a worker thread
+  // while this thread steps the bar from its progress and pumps events;
+  // inline when no thread starts. AbandonRun during a pump stops the work.
+  template <typename Work>
+  auto InBackground(const Work& work);
+  // out_of_memory: the fault was a lack of memory (std::bad_alloc, or none
+  // for the seal's key), told in the notice's detail.
+  void FailUnexpectedly(bool out_of_memory = false) noexcept;
 
   WindowServices& services_;
+  seal::WellSettings well_;
   bool run_under_way_ = false;
   bool abandoned_ = false;
 };

@@ -2,11 +2,14 @@
 // What Hide and UnHide need of the window. The Qt window implements this;
 // tests use a scripted fake. Every call happens on the one UI thread.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "codec/Surface.h"
 #include "operations/Notice.h"
+#include "operations/StoredName.h"
 
 namespace quarrow::operations {
 
@@ -22,6 +25,19 @@ enum class BoxIcon { Information, Critical };
 
 // The command strip's indexes.
 enum class Command : int { Hide = 0, Unhide = 1, LoadPicture = 2, SavePictureAs = 3, About = 4, Exit = 5, ClearFields = 6 };
+
+// A file the user chose to hide in place of the message.
+struct ChosenFile {
+  std::string name;       // its base name, UTF-8 (1 to 255 bytes, no '/')
+  std::int64_t size = 0;  // bytes, as the file system gave it when chosen
+};
+
+// How handing on a retrieved file ended; the services have told the user.
+enum class FileDelivery {
+  Saved,      // written whole under a name (told where, unless quiet)
+  Cancelled,  // the user chose not to save it: nothing written
+  Failed,     // not written; the cause was told
+};
 
 class WindowServices {
  public:
@@ -62,6 +78,30 @@ class WindowServices {
   virtual void CloseWindow() = 0;
   // Ends the program; the caller returns at once without further work.
   virtual void EndProgram() = 0;
+
+  // Files as payload. Services that offer none keep these defaults.
+  //
+  // The file to hide in place of the message, when one was chosen (the
+  // window's message box, the command line's --file). Read once, at the
+  // start of a Hide; a file is always sealed.
+  virtual std::optional<ChosenFile> FileToHide() { return std::nullopt; }
+  // The chosen file's bytes, when it holds at most max_bytes; nothing when
+  // it cannot be read or has grown beyond max_bytes since it was chosen
+  // (the services have then told the user why). Never reads more than
+  // max_bytes + 1 bytes.
+  virtual std::optional<std::string> ReadFileToHide(std::int64_t max_bytes) {
+    static_cast<void>(max_bytes);
+    return std::nullopt;
+  }
+  // Hands on a file UnHide retrieved: name is the stored name made safe
+  // (told to the user when it fell back or lost its folders), bytes its
+  // content. The window asks where to save it; the command line writes it
+  // into its output folder.
+  virtual FileDelivery DeliverFile(const SafeName& name, std::string_view bytes) {
+    static_cast<void>(name);
+    static_cast<void>(bytes);
+    return FileDelivery::Failed;
+  }
 };
 
 }  // namespace quarrow::operations

@@ -22,6 +22,20 @@ namespace quarrow::pictures {
 
 // Pictures of more pixels than this are refused before decoding (1 GiB as RGB32).
 inline constexpr qint64 kMaxPicturePixels = qint64{1} << 28;
+// Pictures wider than this are refused before decoding: a row of RGB32 must
+// count its bits in an int (QImage's own limit).
+inline constexpr qint64 kMaxPictureWidth = (qint64{1} << 31) / 32 - 1;  // 67,108,863
+// Pictures of more rows than this are refused before decoding: the decoders
+// spend on each row about what four pixels cost, so 2^28 rows of one pixel
+// took five times an ordinary picture of as many pixels (a 1 x 2^28 PNG 13 s
+// against 3.4 s for 16384 x 16384). No picture in use is that tall.
+inline constexpr qint64 kMaxPictureHeight = qint64{1} << 24;  // 16,777,216
+// The decoders' own buffers beside the picture (one TIFF strip or tile, the
+// coefficients of a progressive JPEG) are held to this many bytes, the same
+// bound as the decoded picture's buffer; a picture whose decoder would need
+// more (or, for TIFF, far more than the picture itself) is refused before
+// decoding, with the cause DecoderMemory.
+inline constexpr qint64 kMaxDecoderBufferBytes = qint64{1088} << 20;
 // The viewport's background, which transparent pixels are composited over.
 inline constexpr QRgb kBackground = 0xFFC0C0FF;  // red 192, green 192, blue 255
 
@@ -36,8 +50,10 @@ inline constexpr qint64 kMaxPictureFileBytes = qint64{1} << 31;
 enum class LoadError {
   None,
   NotARegularFile,  // missing, a folder, a pipe, a device, unreadable
-  TooLarge,         // more pixels than kMaxPicturePixels, or than the decoder's buffer allows
-                    // at the picture's bit depth; LoadedPicture::size says how big
+  TooLarge,         // more pixels than kMaxPicturePixels, wider than kMaxPictureWidth, taller
+                    // than kMaxPictureHeight, or more than the decoder can hold at the picture's
+                    // bit depth (its buffer within kMaxDecoderBufferBytes; GIF: fewer than 2^28
+                    // pixels); LoadedPicture::size says how big
   Undecodable,      // not a picture the reader knows, cut short, refused, or the reader reported an error
 };
 
@@ -54,6 +70,12 @@ struct LoadCause {
     TooManyScans,   // a JPEG of count scans, more than kMaxJpegScans
     FileTooLarge,   // a file of count bytes, more than kMaxPictureFileBytes
     VectorPicture,  // an SVG picture: never loaded, as it can pull in other files
+    MngPicture,     // an MNG or JNG animation: never loaded, as its decoder's work is not
+                    // bounded by its size (a loop of 2^31 rounds over no frame)
+    ArithmeticJpeg, // an arithmetic-coded JPEG (frame markers C9-CB, CD-CF): never loaded,
+                    // as its coded data cannot be checked against its size before decoding
+    DecoderMemory,  // the decoder would take count bytes beside the picture (a TIFF strip, a
+                    // progressive JPEG's coefficients), beyond kMaxDecoderBufferBytes
     Decoder,        // the decoder's own words, in text
   };
   Kind kind = Kind::Unknown;
@@ -75,10 +97,12 @@ struct LoadedPicture {
 // decoding. A PNG is decoded row by row straight into RGB32 at any bit
 // depth; any other file is read into memory once (so it cannot change or
 // shrink under the checks and the decoder), checked for data that ends
-// early or costs too much (JPEG scans), and decoded with QImageReader. The
+// early or costs too much (JPEG scans and coding, TIFF strips, GIF and TGA
+// data, the PNG inside an icon), and decoded with QImageReader. The
 // picture becomes RGB32 with transparent pixels composited over the viewport
 // background; opaque pixels keep their channel values exactly (16-bit
-// channels round to the nearest 8-bit value). SVG is refused. No step needs
+// channels round to the nearest 8-bit value). SVG, MNG and JNG, and
+// arithmetic-coded JPEG are refused, whatever the name. No step needs
 // a thread, and the decoders' messages never reach the terminal: they are
 // kept as the cause of a failure.
 LoadedPicture LoadPicture(const QByteArray& native_path);

@@ -28,15 +28,31 @@ using ContentCheck = std::function<bool(QIODevice& in)>;
 //    otherwise UnsafeLink. At most 40 links (ELOOP).
 // 2. The name must be a regular file this user may write, or a new name in
 //    an existing folder; anything else gives NotARegularFile (the thing
-//    itself is never opened) or CannotWrite with the errno.
+//    itself is never opened) or CannotWrite with the errno. Linux's
+//    fs.protected_regular rule holds whatever the system's setting: in a
+//    folder both sticky and world-writable, a file that belongs neither to
+//    the user nor to the folder's owner is not replaced (CannotWrite,
+//    EACCES). In an append-only folder nothing can be replaced (EPERM).
 // 3. The content goes into a temporary file in that folder: an unnamed one
 //    (O_TMPFILE) where the system offers it and /proc can name it later, so
 //    that a kill leaves nothing; otherwise "NAME.quarrow-unfinished-XXXXXX",
-//    private to the user while it is written.
-// 4. It is given the mode of the file it replaces, exactly, and its owner and
-//    group where permitted (a set-user or set-group bit is kept only with the
-//    owner or group it belongs to); a new file gets the mode a plain create
-//    would give (0666 less the umask).
+//    made private to the user (0600) and kept so while it is written, and
+//    removed on every failure and when SIGINT, SIGTERM or SIGHUP ends the
+//    process (where the program leaves them their default action). Only
+//    SIGKILL, or a power cut, can leave one. A named file that cannot be
+//    removed is emptied and left private. SIGXFSZ is ignored during the save,
+//    so that going beyond the file size limit is EFBIG, a save error.
+// 4. It is given the mode of the file it replaces, exactly, its access ACL
+//    and its user.* extended attributes (security.* where this user may set
+//    them), and its owner and group where permitted (a set-user or set-group
+//    bit is kept only with the owner or group it belongs to); a folder's
+//    default ACL is not left on it. A new file gets the mode a plain create
+//    would give (0666 less the umask, or as the folder's default ACL says).
+//    A file system that cannot keep modes or owners (FAT, many FUSE file
+//    systems: ENOSYS, ENOTSUP, EPERM on the user's own file) saves without
+//    them; an ACL or a user attribute that cannot be kept fails the save.
+//    Other hard links to the old file keep the old content: the name gets a
+//    new file.
 // 5. It is flushed to the disk (fsync) while check reads it back from the
 //    descriptor this process holds, whatever its mode says: the flush runs
 //    on a second thread when one can be started, else before the check.

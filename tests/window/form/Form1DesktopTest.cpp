@@ -255,7 +255,11 @@ TEST_P(Form1Drop, TakesOneLocalFileAndLoadsItAsLoadPictureDoes) {
   } else if (c.target == Target::Window) {
     EXPECT_FALSE(outcome.entered);
   }
-  if (c.taken && c.carried == Carried::Picture) {
+  // One file dropped on the message box is the file to hide, a picture too.
+  const bool to_hide = c.taken && c.target == Target::Message;
+  if (to_hide) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RawMessage(t.form()).startsWith(QStringLiteral("File to hide: ")); }));
+  } else if (c.taken && c.carried == Carried::Picture) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsTheLoadedPicture(t); }));
   }
   if (c.taken && c.carried == Carried::NotAPicture) {
@@ -271,12 +275,12 @@ TEST_P(Form1Drop, TakesOneLocalFileAndLoadsItAsLoadPictureDoes) {
   } else {
     EXPECT_TRUE(record->boxes.empty());
   }
-  if (!(c.taken && c.carried == Carried::Picture)) {
+  if (!(c.taken && c.carried == Carried::Picture) || to_hide) {
     EXPECT_TRUE(ShowsNoPicture(t));
   }
   EXPECT_TRUE(record->opened.empty());
   // A file dropped on a box is the window's, never text in the box.
-  if (c.carried != Carried::Text) {
+  if (c.carried != Carried::Text && !to_hide) {
     EXPECT_TRUE(RawMessage(t.form()).isEmpty());
     EXPECT_TRUE(t.Find<QLineEdit>("txtPassword")->text().isEmpty());
   }
@@ -290,6 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
         DropCase{"Picture", Carried::Picture, kFileManager, Target::Window, true, Qt::CopyAction},
         DropCase{"PictureLinkOnly", Carried::Picture, Qt::LinkAction, Target::Window, true, Qt::LinkAction},
         DropCase{"PictureMoveOnly", Carried::Picture, Qt::MoveAction, Target::Window, false, Qt::IgnoreAction},
+        // Taken as the file to hide.
         DropCase{"PictureOnTheMessage", Carried::Picture, kFileManager, Target::Message, true, Qt::CopyAction},
         DropCase{"PictureOnThePassword", Carried::Picture, kFileManager, Target::Password, true, Qt::CopyAction},
         DropCase{"NotAPicture", Carried::NotAPicture, kFileManager, Target::Window, true, Qt::CopyAction},

@@ -17,6 +17,7 @@
 #include "codec/Frame.h"
 #include "codec/PasswordShift.h"
 #include "operations/Notices.h"
+#include "operations/Operations.h"
 #include "pictures/PictureFiles.h"
 #include "seal/Seal.h"
 #include "window/FormTexts.h"
@@ -71,10 +72,11 @@ TEST(Form1Seal, OffAtStartNamedAndReachedByKeyboard) {
   EXPECT_EQ(accessible->text(QAccessible::Name), window::SealControlName());
   EXPECT_FALSE(accessible->state().checked);
 
-  // Tab from the password box, then Space, as a keyboard user would.
+  // Tab from the password box past the eye, then Space, as a keyboard user would.
   auto* password = t.Find<QLineEdit>("txtPassword");
   password->setFocus();
   QTest::keyClick(password, Qt::Key_Tab);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), box);
   QTest::keyClick(box, Qt::Key_Space);
   EXPECT_TRUE(box->isChecked());
@@ -101,7 +103,9 @@ TEST(Form1Seal, CapacityLabelCountsTheSealWhileItIsOn) {
   const QString cover = QDir(dir.path()).filePath("cover.bmp");
   ASSERT_TRUE(NoiseImage(120, 90, 7).save(cover, "BMP"));
   ASSERT_TRUE(t.form().LoadPictureFile(cover));
-  EXPECT_EQ(capacity->text(), window::CapacityText(3504));  // 3578 less 74
+  // The hidden well's cap: (3 x 120 x 90 - 5120) / 80 - 17 UTF-8 bytes.
+  EXPECT_EQ(capacity->text(), window::CapacityBytesText(324));
+  EXPECT_EQ(operations::SealedCapacity(std::int64_t{120} * 90), 324);
   QTest::mouseClick(box, Qt::LeftButton);
   EXPECT_EQ(capacity->text(), window::CapacityText(3578));
 }
@@ -130,7 +134,8 @@ TEST(Form1Seal, SealedMessageHiddenSavedLoadedAndOpened) {
   t.ClickStrip(0);
   ASSERT_EQ(record->boxes.size(), 2u);
   EXPECT_EQ(record->boxes[1].prompt, Text(Notice::Hidden));
-  EXPECT_TRUE(seal::IsSealed(HiddenCodes(t.form(), QStringLiteral("key"))));
+  // A hidden well: no frame to be found.
+  EXPECT_TRUE(HiddenCodes(t.form(), QStringLiteral("key")).empty());
   EXPECT_TRUE(t.Find<QCheckBox>("chkSeal")->isChecked());  // kept for the next Hide
 
   record->save_answers = {path("sealed")};
@@ -145,7 +150,7 @@ TEST(Form1Seal, SealedMessageHiddenSavedLoadedAndOpened) {
   EXPECT_EQ(record->boxes[3].prompt, Text(Notice::Retrieved));
   EXPECT_EQ(RawMessage(t.form()), QStringLiteral("Привет 👋\u2029Γειά"));
 
-  // Another password of the same shift finds the frame, not the message.
+  // Another password, even one of the same shift, finds nothing at all.
   QString other;
   for (char a = '!'; a <= '~' && other.isEmpty(); ++a) {
     for (char b = '!'; b <= '~' && other.isEmpty(); ++b) {
@@ -159,7 +164,7 @@ TEST(Form1Seal, SealedMessageHiddenSavedLoadedAndOpened) {
   t.Type("txtPassword", other);
   t.ClickStrip(1);
   ASSERT_EQ(record->boxes.size(), 5u);
-  EXPECT_EQ(record->boxes[4].prompt, Text(Notice::SealNotOpened));
+  EXPECT_EQ(record->boxes[4].prompt, Text(Notice::NoHiddenMessage));
   EXPECT_EQ(record->boxes[4].title, window::ProductTitle());
   EXPECT_EQ(record->boxes[4].icon, operations::BoxIcon::Information);
   EXPECT_TRUE(RawMessage(t.form()).isEmpty());

@@ -47,6 +47,14 @@ window::SaveChoice ScriptedDialogs::SaveFileName(QWidget*, const QString& title,
   return answer;
 }
 
+QString ScriptedDialogs::SaveHiddenFileName(QWidget*, const QString&, const QString& proposed) {
+  record_->hidden_file_proposals.push_back(proposed);
+  if (record_->hidden_file_answers.empty()) return {};
+  QString answer = record_->hidden_file_answers.front();
+  record_->hidden_file_answers.pop_front();
+  return answer;
+}
+
 FormUnderTest::FormUnderTest(std::shared_ptr<ScriptedDialogs::Record> record) {
   QApplication::setQuitOnLastWindowClosed(false);
   std::unique_ptr<window::Dialogs> dialogs;

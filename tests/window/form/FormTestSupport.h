@@ -46,6 +46,10 @@ class ScriptedDialogs final : public window::Dialogs {
     std::vector<AskedDialog> saved;
     std::vector<ShownBox> boxes;
     bool real_boxes = false;
+    // The save dialog of a file UnHide found: its answers (paths), and the
+    // names it proposed.
+    std::deque<QString> hidden_file_answers;
+    std::vector<QString> hidden_file_proposals;
   };
   explicit ScriptedDialogs(std::shared_ptr<Record> record) : record_(std::move(record)) {}
 
@@ -54,6 +58,7 @@ class ScriptedDialogs final : public window::Dialogs {
   QString OpenFileName(QWidget* parent, const QString& title, const QString& filter) override;
   window::SaveChoice SaveFileName(QWidget* parent, const QString& title,
                                   const std::vector<window::SaveFilter>& types) override;
+  QString SaveHiddenFileName(QWidget* parent, const QString& title, const QString& proposed) override;
 
  private:
   std::shared_ptr<Record> record_;

@@ -55,6 +55,15 @@ class Dialogs {
   // name the save will write (pictures::SavePath of the chosen name and
   // type) and gives that name.
   virtual SaveChoice SaveFileName(QWidget* parent, const QString& title, const std::vector<SaveFilter>& types) = 0;
+  // The save dialog for a file UnHide found, modal, with proposed (a safe
+  // base name) as its name: the chosen path, or the empty string when the
+  // user cancels. The real one asks before replacing an existing file.
+  virtual QString SaveHiddenFileName(QWidget* parent, const QString& title, const QString& proposed) {
+    static_cast<void>(parent);
+    static_cast<void>(title);
+    static_cast<void>(proposed);
+    return {};
+  }
 };
 
 // QMessageBox, and non-native QFileDialogs (object names "DialogOpen" and
@@ -70,8 +79,11 @@ class QtDialogs final : public Dialogs {
   UnsavedAnswer AskToSave(QWidget* parent, const QString& prompt, const QString& title) override;
   QString OpenFileName(QWidget* parent, const QString& title, const QString& filter) override;
   SaveChoice SaveFileName(QWidget* parent, const QString& title, const std::vector<SaveFilter>& types) override;
+  // Object name "DialogSaveFile"; opens at the folder last saved into.
+  QString SaveHiddenFileName(QWidget* parent, const QString& title, const QString& proposed) override;
 
  private:
+  QString last_hidden_file_folder_;
   QString last_open_;
   QString last_save_;
   pictures::SaveType last_save_type_ = pictures::SaveType::Bmp;

@@ -66,6 +66,7 @@ class QDropEvent;
 namespace quarrow::window {
 
 class Announcer;
+class FilePayload;
 class FormServices;
 class MessageEditor;
 class StripLabel;
@@ -131,6 +132,7 @@ class Form1 : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  friend class FilePayload;
   friend class FormServices;
 
   void BuildDesign();
@@ -162,6 +164,7 @@ class Form1 : public QWidget {
   EndProgram end_program_;
   std::unique_ptr<FormServices> services_;
   std::unique_ptr<operations::Operations> operations_;
+  FilePayload* file_payload_ = nullptr;  // a child object: files as payload
   operations::ProgressBarState progress_;
   int shown_percent_ = 0;
   bool farewell_shown_ = false;

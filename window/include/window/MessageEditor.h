@@ -31,11 +31,13 @@
 #include <QString>
 #include <QTextCursor>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
 #include "window/MessageRows.h"
 
+class QMenu;
 class QMimeData;
 class QTextBlock;
 class QTextDocument;
@@ -95,6 +97,9 @@ class MessageEditor : public QAbstractScrollArea {
   void cut();
   void copy();
   void paste();
+  // Called with the context menu, its own entries in place, before it
+  // shows: for the window's entries.
+  void SetMenuExtension(std::function<void(QMenu&)> extend) { menu_extension_ = std::move(extend); }
 
  signals:
   void textChanged();
@@ -266,6 +271,8 @@ class MessageEditor : public QAbstractScrollArea {
   // Input method text being composed at the cursor.
   QString preedit_;
   int preedit_cursor_ = 0;
+
+  std::function<void(QMenu&)> menu_extension_;
 };
 
 }  // namespace quarrow::window

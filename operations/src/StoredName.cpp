@@ -1,0 +1,74 @@
+#include "operations/StoredName.h"
+
+#include <optional>
+
+#include "codec/CodePage.h"
+
+namespace quarrow::operations {
+
+namespace {
+
+// The code points of well-formed UTF-8, as the codec judges it, or nothing.
+std::optional<std::u32string> DecodeUtf8(std::string_view s) {
+  static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  std::u32string out;
+  while (!s.empty()) {
+    const std::size_t len = codec::Utf8SequenceLength(s);
+    if (len == 0) {
+      return std::nullopt;
+    }
+    char32_t cp = static_cast<unsigned char>(s[0]) & kLeadBits[len];
+    for (std::size_t k = 1; k < len; ++k) {
+      cp = (cp << 6) | (static_cast<unsigned char>(s[k]) & 0x3F);
+    }
+    out.push_back(cp);
+    s.remove_prefix(len);
+  }
+  return out;
+}
+
+bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+bool IsBidiFormatting(char32_t c) {
+  return c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+SafeName Fallback(FallbackReason reason) { return {std::string(kFallbackName), StoredNameOutcome::FellBack, reason}; }
+
+}  // namespace
+
+SafeName SafeStoredName(std::string_view stored) {
+  std::string_view base = stored;
+  const std::size_t cut = base.find_last_of("/\\");
+  const bool path_dropped = cut != std::string_view::npos;
+  if (path_dropped) {
+    base = base.substr(cut + 1);
+  }
+  const std::optional<std::u32string> chars = DecodeUtf8(base);
+  if (!chars) {
+    return Fallback(FallbackReason::NotUtf8);
+  }
+  if (base.empty()) {
+    return Fallback(FallbackReason::Empty);
+  }
+  if (base == "." || base == "..") {
+    return Fallback(FallbackReason::DotName);
+  }
+  if (base.front() == '.') {
+    return Fallback(FallbackReason::Hidden);
+  }
+  for (const char32_t c : *chars) {
+    if (IsControl(c)) {
+      return Fallback(FallbackReason::Control);
+    }
+    if (IsBidiFormatting(c)) {
+      return Fallback(FallbackReason::Bidi);
+    }
+  }
+  if (base.size() > kMaxStoredNameBytes) {
+    return Fallback(FallbackReason::TooLong);
+  }
+  return {std::string(base), path_dropped ? StoredNameOutcome::PathDropped : StoredNameOutcome::Kept, FallbackReason::None};
+}
+
+}  // namespace quarrow::operations

@@ -1,0 +1,74 @@
+#pragma once
+// Files as payload in the window: the file chosen to be hidden in place of
+// the message, and saving a file that UnHide found.
+//
+// A file is chosen by "Hide a File..." (the message box's context menu, and
+// Ctrl+Shift+O anywhere in the window: one action, named for assistive
+// technology by its text) through the open dialog, or by dropping one local
+// file on the message box (a drop anywhere else still loads a picture). The
+// message box then shows "File to hide: NAME (SIZE bytes)" in place of a
+// text; Clear Fields, UnHide (which empties the box) or typing in the box
+// drops the file again. Hide then hides the file, always sealed.
+//
+// A file UnHide found is offered in the save dialog under its stored name
+// made safe (told in a box first when that name could not be kept), and
+// saved through pictures::SaveFileInto: flushed, read back, then named;
+// never through a link at the name. The dialog asks before replacing an
+// existing file; only a regular file is then replaced.
+
+#include <QObject>
+#include <QString>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "operations/WindowServices.h"
+
+class QAction;
+class QDropEvent;
+class QEvent;
+class QMenu;
+
+namespace quarrow::window {
+
+class Form1;
+
+class FilePayload final : public QObject {
+  Q_OBJECT
+ public:
+  // Adds the action to form and the entry to its message box's menu.
+  explicit FilePayload(Form1& form);
+
+  // The chosen file's base name and size, when one is chosen.
+  std::optional<operations::ChosenFile> Chosen() const;
+  // At most max_bytes of the chosen file; nothing, after an error box, when
+  // it cannot be read or has grown beyond max_bytes.
+  std::optional<std::string> Read(std::int64_t max_bytes);
+  operations::FileDelivery Deliver(const operations::SafeName& name, std::string_view bytes);
+
+  // Takes path as the file to hide: a regular file, else an error box and
+  // nothing changes. Refused while a run is under way.
+  bool Choose(const QString& path);
+  // Forgets the chosen file and empties the message box it was shown in.
+  void Drop();
+  // The message box's drag and drop of files: true when handled here
+  // (DragEnter, DragMove and Drop carrying one local file).
+  bool TakeDropEvent(QEvent* event);
+
+  // "Hide a File...", Ctrl+Shift+O.
+  QAction* Action() const { return action_; }
+
+ private:
+  void ChooseThroughDialog();
+  void ShowChosen();
+  void AddToMenu(QMenu& menu);
+
+  Form1& form_;
+  QAction* action_ = nullptr;
+  QString path_;
+  operations::ChosenFile chosen_;
+  bool has_file_ = false;
+  bool showing_ = false;
+};
+
+}  // namespace quarrow::window
