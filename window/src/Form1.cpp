@@ -234,6 +234,14 @@ void Form1::BuildDesign() {
 
   viewport_ = new window::Viewport(this);
   viewport_->move(24, 88);
+  // A zoom while the picture has the focus is spoken; a load's return to
+  // actual size is not (the capacity is spoken then).
+  connect(viewport_, &window::Viewport::ZoomChanged, this, [this] {
+    const QWidget* focus = focusWidget();
+    if (focus != nullptr && (focus == viewport_ || viewport_->isAncestorOf(focus))) {
+      announcer_->Announce(viewport_->ZoomSummary());
+    }
+  });
 
   progress_bar_ = new QProgressBar(this);
   progress_bar_->setObjectName(QStringLiteral("ProgressBar"));

@@ -238,11 +238,23 @@ void Viewport::SetPictureName(const QString& name) {
 
 QWidget* Viewport::ZoomMark() const { return zoom_mark_; }
 
+QString Viewport::ZoomSummary() const {
+  const QString summary =
+      has_picture_ ? PictureSummaryText(picture_name_, image_.width(), image_.height()) : ViewportName();
+  return ZoomedSummaryText(summary, ZoomPercentText(zoom_));
+}
+
 void Viewport::Describe() {
   const QString summary =
       has_picture_ ? PictureSummaryText(picture_name_, image_.width(), image_.height()) : ViewportName();
   const QString name = zoom_ == 1.0 ? summary : ZoomedSummaryText(summary, ZoomPercentText(zoom_));
   if (accessibleName() != name) setAccessibleName(name);
+  // Screen readers do not speak the name change Qt sends (it carries the
+  // object, not the name): the window announces the zoom instead.
+  if (zoom_ != described_zoom_) {
+    described_zoom_ = zoom_;
+    emit ZoomChanged();
+  }
   zoom_mark_->setVisible(zoom_ != 1.0);
   if (zoom_ == 1.0) return;
   zoom_mark_->setText(ZoomPercentText(zoom_));

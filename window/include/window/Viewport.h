@@ -90,6 +90,14 @@ class Viewport : public QFrame {
   // value).
   QPoint SurfaceOrigin() const;
 
+  // The picture's name, size and zoom, the zoom always given ("..., zoom
+  // 100 %"): what a screen reader is told when the zoom changes.
+  QString ZoomSummary() const;
+
+ signals:
+  // The zoom changed (also back to 1 at a load).
+  void ZoomChanged();
+
  protected:
   // The wheel scrolls vertically (horizontally when only that bar shows);
   // with Ctrl held it zooms.
@@ -122,6 +130,7 @@ class Viewport : public QFrame {
   std::unique_ptr<pictures::QImageSurface> surface_;
   bool has_picture_ = false;
   double zoom_ = 1.0;
+  double described_zoom_ = 1.0;  // the zoom at the last Describe
   int wheel_zoom_angle_ = 0;
   QScrollBar* hscroll_ = nullptr;
   QScrollBar* vscroll_ = nullptr;
