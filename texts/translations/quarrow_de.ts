@@ -216,6 +216,10 @@
         <translation>Fertig.</translation>
     </message>
     <message>
+        <source>Ctrl+Shift+O or the context menu (Menu key) hides a file in place of the text; a file dropped here is hidden too.</source>
+        <translation>Strg+Umschalt+O oder das Kontextmenü (Menütaste) versteckt eine Datei an Stelle des Textes; eine hier abgelegte Datei wird ebenso versteckt.</translation>
+    </message>
+    <message>
         <source>Hide a File...</source>
         <translation>Eine Datei verstecken...</translation>
     </message>

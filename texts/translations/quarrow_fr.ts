@@ -216,6 +216,10 @@
         <translation>Terminé.</translation>
     </message>
     <message>
+        <source>Ctrl+Shift+O or the context menu (Menu key) hides a file in place of the text; a file dropped here is hidden too.</source>
+        <translation>Ctrl+Maj+O ou le menu contextuel (touche Menu) cache un fichier à la place du texte ; un fichier déposé ici est caché aussi.</translation>
+    </message>
+    <message>
         <source>Hide a File...</source>
         <translation>Cacher un fichier...</translation>
     </message>

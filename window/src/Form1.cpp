@@ -330,6 +330,9 @@ void Form1::BuildDesign() {
                                                                            seal_key.toString(QKeySequence::NativeText)));
   seal_box_->setAccessibleName(SealControlName());
   seal_box_->setAccessibleDescription(SealControlTip());
+  // The style draws no focus mark on the box here, whether it is reached by
+  // Tab or by its Alt key: a mark of the window's own, as on the eye.
+  new FocusMark(seal_box_, seal_box_, 0);
   connect(seal_box_, &QCheckBox::toggled, this, [this] {
     UpdateCapacityLabel();
     if (length_shown_) UpdateLengthLabel();

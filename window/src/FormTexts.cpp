@@ -94,6 +94,12 @@ QString ViewportDescription() {
                                      "Ctrl+Plus and Ctrl+Minus zoom, Ctrl+0 shows the actual size, "
                                      "Ctrl+9 fits the whole picture into the view.");
 }
+
+QString MessageBoxDescription() {
+  return QCoreApplication::translate("Form1",
+                                     "Ctrl+Shift+O or the context menu (Menu key) hides a file in place of the "
+                                     "text; a file dropped here is hidden too.");
+}
 QString SurfaceName() { return QCoreApplication::translate("Form1", "Picture surface"); }
 
 QString PictureSummaryText(const QString& file_name, int width, int height) {

@@ -48,6 +48,9 @@ QString HidePasswordTip();
 // The viewport and the picture surface inside it, to assistive technology.
 QString ViewportName();
 QString ViewportDescription();
+// The message box's description for assistive technology: the keys of the
+// file to hide, which are shown nowhere else.
+QString MessageBoxDescription();
 QString SurfaceName();
 // The viewport's name once a picture is loaded: its file name (when known)
 // and size; with the zoom added while it is not 1.
