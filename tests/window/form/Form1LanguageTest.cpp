@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAccessible>
+#include <QSet>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -56,6 +58,18 @@ TEST_P(Form1Language, ShowsTheTranslationAndEveryTextFits) {
     EXPECT_TRUE(ShowsWhole(button));
   }
   auto* password_label = t.Find<QLabel>("Label1");
+  // The Alt keys of the two labels and the seal control: three, none shared.
+  QSet<QChar> alt_keys;
+  for (const char* name : {"Label1", "Label2", "chkSeal"}) {
+    auto* w = t.Find<QWidget>(name);
+    const QString text = qobject_cast<QLabel*>(w) != nullptr ? qobject_cast<QLabel*>(w)->text()
+                                                             : qobject_cast<QAbstractButton*>(w)->text();
+    const qsizetype at = text.indexOf(QLatin1Char('&'));
+    ASSERT_GE(at, 0) << name;
+    ASSERT_LT(at + 1, text.size()) << name;
+    alt_keys.insert(text.at(at + 1).toLower());
+  }
+  EXPECT_EQ(alt_keys.size(), 3);
   // Shown and named without the mark of its Alt key.
   const QString shown = QString(password_label->text()).remove(QLatin1Char('&'));
   EXPECT_EQ(shown, QString::fromUtf8(c.password_label));
