@@ -17,7 +17,7 @@ Methods, at each rate of payload bits per channel element:
   random +-1               LSB matching at random places, no coding.
   steghide                 steghide embed on BMP covers, up to its capacity.
 The table goes to standard output and to --out; bench/stego/results.md keeps
-the last full run's table (docs/readme-notes-detect.md gives its command).
+the last full run's table (docs/detectability.md gives its command).
 """
 
 import argparse
