@@ -251,6 +251,21 @@ class CarrierReader {
     }
     return w;
   }
+  // The code held by the lowest bits of bytes 0 to 7 of a triple of 3-byte
+  // pixels, gathered into one byte (bit i from byte i): where the writer's
+  // table puts them. Bit 1 comes from byte 8.
+  static constexpr std::array<std::uint8_t, 256> kCodeOfThree = [] {
+    std::array<std::uint8_t, 256> t{};
+    constexpr int kBitOfByte[8] = {5, 6, 7, 2, 3, 4, -1, 0};  // byte 6 holds none
+    for (unsigned g = 0; g < 256; ++g) {
+      unsigned code = 0;
+      for (unsigned byte = 0; byte < 8; ++byte) {
+        if (kBitOfByte[byte] >= 0 && ((g >> byte) & 1u) != 0) code |= 1u << kBitOfByte[byte];
+      }
+      t[g] = static_cast<std::uint8_t>(code);
+    }
+    return t;
+  }();
   // As the writer's: three pixels left in the run lie in one row.
   std::uint8_t TakeFromThisRun() {
     const unsigned char* p = runs_.at;
@@ -260,6 +275,15 @@ class CarrierReader {
     if ((x_ += 3) == width_) {
       x_ = 0;
       ++y_;
+    }
+    if (s == 3 && std::endian::native == std::endian::little) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      // One multiplication takes the lowest bit of byte i to bit 56 + i; the
+      // other partial products never carry into the top byte (checked for
+      // all 256 patterns of the eight bits).
+      const auto gathered = static_cast<unsigned>(((w & 0x0101010101010101u) * 0x0102040810204080u) >> 56);
+      return static_cast<std::uint8_t>(kCodeOfThree[gathered] | (p[8] & 1u) << 1);
     }
     return static_cast<std::uint8_t>((p[2] & 1u) << 7 | (p[1] & 1u) << 6 | (p[0] & 1u) << 5 | (p[s + 2] & 1u) << 4 |
                                      (p[s + 1] & 1u) << 3 | (p[s] & 1u) << 2 | (p[2 * s + 2] & 1u) << 1 |
