@@ -350,7 +350,9 @@ void Operations::RunHide() {
     while (i < n) {
       const auto quiet = static_cast<std::size_t>(QuietSteps(walk.bar));
       const std::size_t run = std::min(n - i, quiet);
-      for (const std::size_t end = i + run; i < end; ++i) writer.Put(encode[static_cast<unsigned char>(framed[i])]);
+      const char* const from = framed.data() + i;
+      writer.PutEach(run, [from, &encode](std::size_t j) { return encode[static_cast<unsigned char>(from[j])]; });
+      i += run;
       walk.bar.value += static_cast<double>(run);
       if (i == n) break;
       writer.Put(encode[static_cast<unsigned char>(framed[i])]);

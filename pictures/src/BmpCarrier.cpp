@@ -26,6 +26,11 @@ constexpr std::uint32_t kBitFields = 3;
 constexpr std::size_t kCompareBytes = std::size_t{1} << 20;
 // Bytes of one read and one write when the kernel cannot copy the file.
 constexpr std::size_t kCopyBytes = std::size_t{4} << 20;
+// Written bytes gathered before the disk is asked to start on them: large
+// enough that the file system lays each stretch out in one piece, small
+// enough that the disk works while the walk goes on.
+constexpr std::int64_t kStartWriteBytes = std::int64_t{4} << 20;
+constexpr std::int64_t kPageBytes = 4096;
 
 // A 64-bit checksum of a written block: four lanes of multiply and shift over
 // 8-byte words, so a change anywhere, and a block moved to another place
@@ -227,6 +232,33 @@ void BmpCarrier::WriteBack(Block& block) {
   }
   written_[block.begin] = {static_cast<std::int64_t>(block.bytes.size()),
                            Checksum(block.bytes.data(), block.bytes.size(), block.begin)};
+  const std::int64_t end = block.begin + static_cast<std::int64_t>(block.bytes.size());
+  // The walks write blocks next to each other, upwards or (rows stored from
+  // the bottom) downwards: they gather into one stretch.
+  if (end == unstarted_begin_) {
+    unstarted_begin_ = block.begin;
+  } else if (block.begin == unstarted_end_) {
+    unstarted_end_ = end;
+  } else {
+    StartWriting();
+    unstarted_begin_ = block.begin;
+    unstarted_end_ = end;
+  }
+  if (unstarted_end_ - unstarted_begin_ >= kStartWriteBytes) StartWriting();
+}
+
+void BmpCarrier::StartWriting() {
+  // Only whole pages: a page shared with a block not yet written is left to
+  // the flush, so that no page goes to the disk twice. A hint only: the
+  // flush before the rename is what makes the file safe, and a file system
+  // that refuses the hint loses nothing but time.
+  const std::int64_t from = (unstarted_begin_ + kPageBytes - 1) / kPageBytes * kPageBytes;
+  const std::int64_t to = unstarted_end_ / kPageBytes * kPageBytes;
+  if (to > from) {
+    ::sync_file_range(output_->Descriptor(), static_cast<off_t>(from), static_cast<off_t>(to - from),
+                      SYNC_FILE_RANGE_WRITE);
+  }
+  unstarted_begin_ = unstarted_end_ = 0;
 }
 
 codec::Colour BmpCarrier::ReadPixel(std::int64_t x, std::int64_t y) const {

@@ -245,6 +245,57 @@ TEST(CarrierTest, RunsOfPixelBytesMatchThePerPixelFunctions) {
   }
 }
 
+TEST(CarrierTest, PutEachGivesWhatPutGivesInEveryStretch) {
+  struct Case {
+    int w, h, step;
+    std::int64_t run_pixels;
+    int runs_offered;
+    std::size_t stretch;  // codes handed over at a time
+  };
+  for (const Case& c : std::vector<Case>{{4000, 3, 3, 1000000, 1000000, 7},
+                                         {7, 5, 3, 1000, 1000, 1},
+                                         {7, 5, 4, 2, 1000, 5},
+                                         {11, 13, 3, 5, 7, 4},
+                                         {12, 9, 3, 4, 1000, 100},
+                                         {9, 9, 3, 4, 0, 3},
+                                         {10, 6, 4, 1000, 1000, 1000}}) {
+    RunSurface batched(c.w, c.h, c.step, c.run_pixels, c.runs_offered);
+    RunSurface single(c.w, c.h, c.step, c.run_pixels, c.runs_offered);
+    FillNoise(batched, static_cast<unsigned>(c.w + c.step));
+    FillNoise(single, static_cast<unsigned>(c.w + c.step));
+    const std::int64_t triples = std::int64_t{c.w} * c.h / 3;
+    const auto code_at = [](std::int64_t k) { return static_cast<std::uint8_t>((k * 197 + 11) & 0xFF); };
+    CarrierWriter one(single);
+    for (std::int64_t k = 0; k < triples; ++k) one.Put(code_at(k));
+    CarrierWriter each(batched);
+    std::int64_t k = 0;
+    while (k < triples) {
+      const auto n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(c.stretch), triples - k));
+      std::int64_t asked = k;
+      each.PutEach(n, [&](std::size_t j) {
+        EXPECT_EQ(static_cast<std::int64_t>(j), asked - k);  // once each, in order
+        ++asked;
+        return code_at(k + static_cast<std::int64_t>(j));
+      });
+      k += static_cast<std::int64_t>(n);
+      ASSERT_EQ(each.Position(), k);
+    }
+    EXPECT_EQ(batched.Bytes(), single.Bytes()) << c.w << "x" << c.h << " step " << c.step;
+    // A stretch one code too long writes the codes that fit, then throws.
+    EXPECT_THROW(each.PutEach(2, [](std::size_t) { return std::uint8_t{3}; }), std::out_of_range);
+    EXPECT_EQ(each.Position(), triples);
+  }
+  // Codes that run past the end: those that fit are written, as by Put.
+  RunSurface batched(7, 3, 3, 1000, 1000);
+  RunSurface single(7, 3, 3, 1000, 1000);
+  CarrierWriter each(batched);
+  EXPECT_THROW(each.PutEach(10, [](std::size_t j) { return static_cast<std::uint8_t>(j + 1); }), std::out_of_range);
+  CarrierWriter one(single);
+  for (int j = 0; j < 7; ++j) one.Put(static_cast<std::uint8_t>(j + 1));
+  EXPECT_EQ(each.Position(), 7);
+  EXPECT_EQ(batched.Bytes(), single.Bytes());
+}
+
 TEST(CarrierTest, MessageRoundTripsAcrossRowEnds) {
   MemorySurface s(7, 31);  // width not a multiple of 3
   FillNoise(s, 3);

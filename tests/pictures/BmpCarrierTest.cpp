@@ -305,6 +305,39 @@ TEST_F(BmpCarrierTest, HidingInTheFileSavesWhatTheDecodingPathSaves) {
   }
 }
 
+TEST_F(BmpCarrierTest, AFullCoverOfSeveralMegabytesSavesWhatTheDecodingPathSaves) {
+  // Written blocks of more than 4 MiB in a row, which the disk is asked to
+  // start on while the walk goes on, rows stored either way up.
+  for (const BmpShape& shape : {ShapeOf(24, false), ShapeOf(32, true)}) {
+    SCOPED_TRACE(std::to_string(shape.bits) + (shape.top_down ? " bits, top down" : " bits, bottom up"));
+    const QImage image = NoiseImage(1502, 1100, 5);
+    const QString cover = WriteCover("cover.bmp", image, shape);
+    const std::int64_t capacity = codec::Capacity(std::int64_t{1502} * 1100);
+    std::string message;
+    for (std::int64_t i = 0; i < capacity; ++i) message += static_cast<char>('a' + i % 26);
+
+    std::unique_ptr<BmpCarrier> in_place = BmpCarrier::Open(Native(cover));
+    ASSERT_NE(in_place, nullptr);
+    in_place->SaveTo(Bytes(Path("in place.bmp")));
+    ASSERT_EQ(RunOp(*in_place, message), Only(Notice::Hidden));
+    ASSERT_EQ(in_place->Commit(), SaveError::None);
+
+    LoadedPicture decoded = LoadPicture(cover);
+    ASSERT_EQ(decoded.error, LoadError::None);
+    QImageSurface surface(decoded.image);
+    ASSERT_EQ(RunOp(surface, message), Only(Notice::Hidden));
+    ASSERT_EQ(SavePicture(decoded.image, Path("decoded.bmp")), SaveError::None);
+    EXPECT_EQ(FirstDifference(LoadPicture(Path("decoded.bmp")).image, LoadPicture(Path("in place.bmp")).image), "");
+    EXPECT_EQ(FirstChangeOutside(ReadAll(cover), ReadAll(Path("in place.bmp")), in_place->Layout(),
+                                 3 * (capacity + codec::kFramingLength)),
+              "");
+    if (shape.bits == 24) {
+      EXPECT_EQ(ReadAll(Path("in place.bmp")), ReadAll(Path("decoded.bmp")));
+    }
+    EXPECT_EQ(UnhideBothWays(Path("in place.bmp")), message);
+  }
+}
+
 TEST_F(BmpCarrierTest, UnhideReadsOnlyTheBlocksThatHoldTheFrame) {
   // 200 pixels a row of 600 bytes, 109 rows a block; the frame of 30
   // characters lies in the first row.

@@ -9,7 +9,12 @@
 //
 // Texts here are code-page texts: one byte a character (see CodePage.h).
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string_view>
 
@@ -84,10 +89,81 @@ class CarrierWriter {
       PutSlow(code);
     }
   }
+  // Put(code_of(j)) for j = 0 .. n - 1, in that order: the same pixels, the
+  // same bytes, and the same throw where a triple does not fit (the codes
+  // before it written). code_of is called once for each j, in order.
+  template <class CodeOf>
+  void PutEach(std::size_t n, const CodeOf& code_of) {
+    std::size_t j = 0;
+    while (j < n) {
+      if (raw_.rows == nullptr && runs_.left >= 3 && remaining_ > 0) {
+        // Triples that lie whole in the current run, in one go.
+        const auto fit = std::min<std::int64_t>(runs_.left / 3, remaining_);
+        const auto k = static_cast<std::size_t>(std::min<std::int64_t>(fit, static_cast<std::int64_t>(n - j)));
+        unsigned char* p = runs_.at;
+        const std::ptrdiff_t s = runs_.step;
+        if (s == 3 && std::endian::native == std::endian::little) {
+          for (std::size_t i = 0; i < k; ++i, p += 9) SetTripleOfThree(p, code_of(j + i));
+        } else {
+          for (std::size_t i = 0; i < k; ++i, p += 3 * s) SetTriple(p, s, code_of(j + i));
+        }
+        const auto done = static_cast<std::int64_t>(k);
+        runs_.at = p;
+        runs_.left -= 3 * done;
+        // A run ends at its row's end at the latest: only the last triple
+        // can reach it.
+        if ((x_ += 3 * done) == width_) {
+          x_ = 0;
+          ++y_;
+        }
+        position_ += done;
+        remaining_ -= done;
+        j += k;
+      } else {
+        Put(code_of(j));
+        ++j;
+      }
+    }
+  }
   std::int64_t Position() const { return position_; }
 
  private:
   static constexpr PixelWord kLowBits = 0x00010101u;
+
+  // The code's bits in the lowest bits of the first eight bytes of a triple
+  // of 3-byte pixels (blue, green, red each), read as a little-endian word:
+  // bits 7, 6, 5 in bytes 2, 1, 0, bits 4, 3, 2 in bytes 5, 4, 3, bit 0 in
+  // byte 7; byte 6 (the third blue) cleared. Bit 1 goes to byte 8.
+  static constexpr std::array<std::uint64_t, 256> kSpreadOfThree = [] {
+    std::array<std::uint64_t, 256> t{};
+    constexpr int kByteOfBit[8] = {7, -1, 3, 4, 5, 0, 1, 2};  // bit 1 lies beyond the word
+    for (unsigned c = 0; c < 256; ++c) {
+      for (unsigned bit = 0; bit < 8; ++bit) {
+        if (kByteOfBit[bit] >= 0 && ((c >> bit) & 1u) != 0) t[c] |= std::uint64_t{1} << (8 * kByteOfBit[bit]);
+      }
+    }
+    return t;
+  }();
+  static void SetTripleOfThree(unsigned char* p, std::uint8_t code) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    w = (w & ~std::uint64_t{0x0101010101010101u}) | kSpreadOfThree[code];
+    std::memcpy(p, &w, 8);
+    p[8] = static_cast<unsigned char>((p[8] & ~1u) | ((code >> 1) & 1u));
+  }
+  static void SetTriple(unsigned char* p, std::ptrdiff_t s, std::uint8_t code) {
+    const unsigned c = code;
+    const auto set = [](unsigned char& byte, unsigned bit) { byte = static_cast<unsigned char>((byte & ~1u) | bit); };
+    set(p[2], c >> 7 & 1u);
+    set(p[1], c >> 6 & 1u);
+    set(p[0], c >> 5 & 1u);
+    set(p[s + 2], c >> 4 & 1u);
+    set(p[s + 1], c >> 3 & 1u);
+    set(p[s], c >> 2 & 1u);
+    set(p[2 * s + 2], c >> 1 & 1u);
+    set(p[2 * s + 1], c & 1u);
+    set(p[2 * s], 0);
+  }
 
   void PutRaw(std::uint8_t code) {
     const std::uint32_t c = code;
@@ -109,17 +185,11 @@ class CarrierWriter {
   void PutInThisRun(std::uint8_t code) {
     unsigned char* p = runs_.at;
     const std::ptrdiff_t s = runs_.step;
-    const unsigned c = code;
-    const auto set = [](unsigned char& byte, unsigned bit) { byte = static_cast<unsigned char>((byte & ~1u) | bit); };
-    set(p[2], c >> 7 & 1u);
-    set(p[1], c >> 6 & 1u);
-    set(p[0], c >> 5 & 1u);
-    set(p[s + 2], c >> 4 & 1u);
-    set(p[s + 1], c >> 3 & 1u);
-    set(p[s], c >> 2 & 1u);
-    set(p[2 * s + 2], c >> 1 & 1u);
-    set(p[2 * s + 1], c & 1u);
-    set(p[2 * s], 0);
+    if (s == 3 && std::endian::native == std::endian::little) {
+      SetTripleOfThree(p, code);
+    } else {
+      SetTriple(p, s, code);
+    }
     runs_.at += 3 * s;
     runs_.left -= 3;
     if ((x_ += 3) == width_) {
@@ -181,6 +251,21 @@ class CarrierReader {
     }
     return w;
   }
+  // The code held by the lowest bits of bytes 0 to 7 of a triple of 3-byte
+  // pixels, gathered into one byte (bit i from byte i): where the writer's
+  // table puts them. Bit 1 comes from byte 8.
+  static constexpr std::array<std::uint8_t, 256> kCodeOfThree = [] {
+    std::array<std::uint8_t, 256> t{};
+    constexpr int kBitOfByte[8] = {5, 6, 7, 2, 3, 4, -1, 0};  // byte 6 holds none
+    for (unsigned g = 0; g < 256; ++g) {
+      unsigned code = 0;
+      for (unsigned byte = 0; byte < 8; ++byte) {
+        if (kBitOfByte[byte] >= 0 && ((g >> byte) & 1u) != 0) code |= 1u << kBitOfByte[byte];
+      }
+      t[g] = static_cast<std::uint8_t>(code);
+    }
+    return t;
+  }();
   // As the writer's: three pixels left in the run lie in one row.
   std::uint8_t TakeFromThisRun() {
     const unsigned char* p = runs_.at;
@@ -190,6 +275,15 @@ class CarrierReader {
     if ((x_ += 3) == width_) {
       x_ = 0;
       ++y_;
+    }
+    if (s == 3 && std::endian::native == std::endian::little) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      // One multiplication takes the lowest bit of byte i to bit 56 + i; the
+      // other partial products never carry into the top byte (checked for
+      // all 256 patterns of the eight bits).
+      const auto gathered = static_cast<unsigned>(((w & 0x0101010101010101u) * 0x0102040810204080u) >> 56);
+      return static_cast<std::uint8_t>(kCodeOfThree[gathered] | (p[8] & 1u) << 1);
     }
     return static_cast<std::uint8_t>((p[2] & 1u) << 7 | (p[1] & 1u) << 6 | (p[0] & 1u) << 5 | (p[s + 2] & 1u) << 4 |
                                      (p[s + 1] & 1u) << 3 | (p[s] & 1u) << 2 | (p[2 * s + 2] & 1u) << 1 |

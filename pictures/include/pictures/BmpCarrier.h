@@ -155,6 +155,8 @@ class BmpCarrier final : public codec::PictureSurface {
   void SwitchBlock(std::int64_t x, std::int64_t y);
   void Fetch(Block& block, std::int64_t x, std::int64_t y);
   void WriteBack(Block& block);
+  // Asks the disk to start writing the written stretch not yet started.
+  void StartWriting();
   void PrepareCopy();
   bool CopyCover(int to);
   bool Matches(int fd) const;
@@ -171,6 +173,9 @@ class BmpCarrier final : public codec::PictureSurface {
   SaveResult write_failure_;  // the first failure to make or write the copy
   int read_failure_ = 0;
   std::map<std::int64_t, Written> written_;  // by file offset; disjoint
+  // File bytes written back whose writing the disk has not been asked to start.
+  std::int64_t unstarted_begin_ = 0;
+  std::int64_t unstarted_end_ = 0;
 };
 
 }  // namespace quarrow::pictures
