@@ -56,7 +56,7 @@ Form1::Form1(std::unique_ptr<Dialogs> dialogs, EndProgram end_program, QWidget* 
     : QWidget(parent),
       dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()),
       end_program_(end_program ? std::move(end_program) : EndProgram([] { QCoreApplication::exit(0); })),
-      services_(std::make_unique<FormServices>(*this)),
+      services_(std::make_unique<Services>(*this)),
       operations_(std::make_unique<operations::Operations>(*services_)) {
   InstallWindowAccessibility();
   setObjectName(QStringLiteral("Form1"));

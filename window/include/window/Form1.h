@@ -67,7 +67,6 @@ namespace quarrow::window {
 
 class Announcer;
 class FilePayload;
-class FormServices;
 class MessageEditor;
 class StripLabel;
 class StripShape;
@@ -133,7 +132,9 @@ class Form1 : public QWidget {
 
  private:
   friend class FilePayload;
-  friend class FormServices;
+  // The services that Hide and UnHide run against (FormServices.h): a part
+  // of the window, over its controls.
+  class Services;
 
   void BuildDesign();
   void BuildStrip();
@@ -162,7 +163,7 @@ class Form1 : public QWidget {
 
   std::unique_ptr<Dialogs> dialogs_;
   EndProgram end_program_;
-  std::unique_ptr<FormServices> services_;
+  std::unique_ptr<Services> services_;
   std::unique_ptr<operations::Operations> operations_;
   FilePayload* file_payload_ = nullptr;  // a child object: files as payload
   operations::ProgressBarState progress_;
