@@ -315,9 +315,9 @@ MessageEditor::Specials MessageEditor::CountSpecials(QStringView text) {
       continue;
     }
     counted.any = true;
-    if (c < 0x800) {
-      ++counted.utf8_extra;
-    } else if (QChar::isSurrogate(c) || c == QChar::ParagraphSeparator || c == kLineSeparator) {
+    // Two bytes a unit: below U+0800, each half of a pair (four bytes), and
+    // a line break of either kind (CR LF).
+    if (c < 0x800 || QChar::isSurrogate(c) || c == QChar::ParagraphSeparator || c == kLineSeparator) {
       ++counted.utf8_extra;
     } else {
       counted.utf8_extra += 2;
