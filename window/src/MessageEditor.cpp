@@ -80,9 +80,6 @@ MessageEditor::MessageEditor(QWidget* parent)
 
 MessageEditor::~MessageEditor() = default;
 
-// ---------------------------------------------------------------------------
-// Text and edits
-
 int MessageEditor::LastPosition() const { return document_->characterCount() - 1; }
 
 QString MessageEditor::Text(int from, int to) const {

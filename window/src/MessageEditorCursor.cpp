@@ -53,9 +53,6 @@ class LineReader {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------
-// The cursor
-
 void MessageEditor::SetSelection(int anchor, int position) {
   const int old_position = position_;
   const int old_anchor = anchor_;

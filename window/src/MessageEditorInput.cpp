@@ -71,6 +71,9 @@ bool CarriesText(const QMimeData* data) { return data != nullptr && data->hasTex
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// The clipboard
+
 QMimeData* MessageEditor::MimeFromSelection() const {
   auto* data = new QMimeData;
   data->setText(LinesAsNewlines(SelectedText()));
@@ -100,6 +103,9 @@ void MessageEditor::SetSelectionClipboard() {
     clipboard->setMimeData(MimeFromSelection(), QClipboard::Selection);
   }
 }
+
+// ---------------------------------------------------------------------------
+// Keyboard, input methods and focus
 
 bool MessageEditor::HandleEditKey(QKeyEvent* event) {
   if (event->matches(QKeySequence::SelectAll)) {
@@ -140,9 +146,6 @@ bool MessageEditor::HandleEditKey(QKeyEvent* event) {
   }
   return true;
 }
-
-// ---------------------------------------------------------------------------
-// Keyboard, input methods and focus
 
 bool MessageEditor::event(QEvent* event) {
   if (event->type() == QEvent::ShortcutOverride) {

@@ -23,9 +23,6 @@ int MessageEditor::RowCount() const { return rows_->Count(); }
 
 int MessageEditor::CursorRow() const { return rows_->Of(position_, at_row_end_).index; }
 
-// ---------------------------------------------------------------------------
-// The view
-
 int MessageEditor::RowLengthForView() const {
   // Rows of a long line as wide as the view for everyday text (letters,
   // digits, base64): the view's width over the average advance of those

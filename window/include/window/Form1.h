@@ -136,9 +136,13 @@ class Form1 : public QWidget {
   // of the window, over its controls.
   class Services;
 
+  // The controls as the design places them (Form1Design.cpp), and the
+  // length label, which keeps its place while its text fits.
   void BuildDesign();
   void BuildStrip();
   void BuildZoomKeys();
+  void UpdateLengthLabel();
+
   void TakeDrag(QDropEvent* event);
   void TakeDrop(QDropEvent* event);
   void LoadPictureCommand();
@@ -149,7 +153,6 @@ class Form1 : public QWidget {
   bool MayDiscardPicture();
   void ClearFields();
   void MaskPassword();
-  void UpdateLengthLabel();
   // lblTotalChar for the loaded picture: what it can carry, sealed when the
   // seal control is on. Unchanged before the first load.
   void UpdateCapacityLabel();
