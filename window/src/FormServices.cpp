@@ -15,26 +15,28 @@
 
 namespace quarrow::window {
 
-std::string FormServices::PasswordText() { return form_.password_box_->text().toStdString(); }
+std::string Form1::Services::PasswordText() { return form_.password_box_->text().toStdString(); }
 
-std::string FormServices::MessageText() {
+std::string Form1::Services::MessageText() {
   // toPlainText() would turn a no-break space into a space.
   return MessageFromDocument(form_.message_box_->document()->toRawText());
 }
 
 // One undo step with the emptying before it (UnHide's): Ctrl+Z brings back
 // what was typed.
-void FormServices::SetMessageText(std::string_view utf8) { form_.message_box_->ReplaceAll(DocumentFromMessage(utf8)); }
+void Form1::Services::SetMessageText(std::string_view utf8) {
+  form_.message_box_->ReplaceAll(DocumentFromMessage(utf8));
+}
 
-bool FormServices::SealRequested() { return form_.seal_box_->isChecked(); }
+bool Form1::Services::SealRequested() { return form_.seal_box_->isChecked(); }
 
-codec::PictureSurface& FormServices::Surface() { return form_.viewport_->Surface(); }
+codec::PictureSurface& Form1::Services::Surface() { return form_.viewport_->Surface(); }
 
-bool FormServices::HasPicture() { return form_.viewport_->HasPicture(); }
+bool Form1::Services::HasPicture() { return form_.viewport_->HasPicture(); }
 
-operations::ProgressBarState& FormServices::Progress() { return form_.progress_; }
+operations::ProgressBarState& Form1::Services::Progress() { return form_.progress_; }
 
-void FormServices::ShowNotice(operations::Notice notice, const operations::NoticeDetail& detail) {
+void Form1::Services::ShowNotice(operations::Notice notice, const operations::NoticeDetail& detail) {
   // From here the picture holds a message that only a save keeps.
   if (notice == operations::Notice::Hidden) form_.unsaved_message_ = true;
   // Worded for the seal control's state: sealed sizes count bytes, and an
@@ -46,7 +48,7 @@ void FormServices::ShowNotice(operations::Notice notice, const operations::Notic
   form_.ShowBox(texts::NoticePrompt(notice, worded), texts::NoticeTitle(notice), texts::NoticeIcon(notice));
 }
 
-void FormServices::PumpEvents() {
+void Form1::Services::PumpEvents() {
   if (std::chrono::steady_clock::now() - last_pump_ < kPumpInterval) return;
   form_.SyncProgressBar();
   form_.AnnounceProgress();
@@ -54,22 +56,22 @@ void FormServices::PumpEvents() {
   last_pump_ = std::chrono::steady_clock::now();
 }
 
-void FormServices::RunCommand(operations::Command command) { form_.RunCommand(command); }
+void Form1::Services::RunCommand(operations::Command command) { form_.RunCommand(command); }
 
-void FormServices::CloseWindow() {
+void Form1::Services::CloseWindow() {
   form_.closing_after_failure_ = true;
   form_.close();
 }
 
-void FormServices::EndProgram() { form_.EndProgramOnce(); }
+void Form1::Services::EndProgram() { form_.EndProgramOnce(); }
 
-std::optional<operations::ChosenFile> FormServices::FileToHide() { return form_.file_payload_->Chosen(); }
+std::optional<operations::ChosenFile> Form1::Services::FileToHide() { return form_.file_payload_->Chosen(); }
 
-std::optional<std::string> FormServices::ReadFileToHide(std::int64_t max_bytes) {
+std::optional<std::string> Form1::Services::ReadFileToHide(std::int64_t max_bytes) {
   return form_.file_payload_->Read(max_bytes);
 }
 
-operations::FileDelivery FormServices::DeliverFile(const operations::SafeName& name, std::string_view bytes) {
+operations::FileDelivery Form1::Services::DeliverFile(const operations::SafeName& name, std::string_view bytes) {
   return form_.file_payload_->Deliver(name, bytes);
 }
 

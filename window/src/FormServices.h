@@ -1,20 +1,19 @@
 #pragma once
-// The window services that Hide and UnHide run against, over Form1's
-// controls.
+// The window services that Hide and UnHide run against: a part of Form1,
+// over its controls.
 
 #include <chrono>
 #include <string>
 #include <string_view>
 
 #include "operations/WindowServices.h"
+#include "window/Form1.h"
 
 namespace quarrow::window {
 
-class Form1;
-
-class FormServices final : public operations::WindowServices {
+class Form1::Services final : public operations::WindowServices {
  public:
-  explicit FormServices(Form1& form) : form_(form) {}
+  explicit Services(Form1& form) : form_(form) {}
 
   std::string PasswordText() override;
   std::string MessageText() override;

@@ -113,4 +113,24 @@ void InstallMessageEditorAccessibility() {
   (void)installed;
 }
 
+// The box tells assistive technology what each change put in and took out.
+void MessageEditor::ReportChange(int from, int removed, int added) {
+  if (!QAccessible::isActive()) return;
+  const int last = LastPosition();
+  from = std::clamp(from, 0, last);
+  const QString inserted = LinesAsNewlines(Text(from, std::min(last, from + added)));
+  // The removed text is gone; its length is what counts.
+  const QString gone(std::max(0, removed), u' ');
+  if (removed == 0) {
+    QAccessibleTextInsertEvent event(this, from, inserted);
+    QAccessible::updateAccessibility(&event);
+  } else if (added == 0) {
+    QAccessibleTextRemoveEvent event(this, from, gone);
+    QAccessible::updateAccessibility(&event);
+  } else {
+    QAccessibleTextUpdateEvent event(this, from, gone, inserted);
+    QAccessible::updateAccessibility(&event);
+  }
+}
+
 }  // namespace quarrow::window

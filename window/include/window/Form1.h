@@ -67,7 +67,6 @@ namespace quarrow::window {
 
 class Announcer;
 class FilePayload;
-class FormServices;
 class MessageEditor;
 class StripLabel;
 class StripShape;
@@ -133,11 +132,17 @@ class Form1 : public QWidget {
 
  private:
   friend class FilePayload;
-  friend class FormServices;
+  // The services that Hide and UnHide run against (FormServices.h): a part
+  // of the window, over its controls.
+  class Services;
 
+  // The controls as the design places them (Form1Design.cpp), and the
+  // length label, which keeps its place while its text fits.
   void BuildDesign();
   void BuildStrip();
   void BuildZoomKeys();
+  void UpdateLengthLabel();
+
   void TakeDrag(QDropEvent* event);
   void TakeDrop(QDropEvent* event);
   void LoadPictureCommand();
@@ -148,7 +153,6 @@ class Form1 : public QWidget {
   bool MayDiscardPicture();
   void ClearFields();
   void MaskPassword();
-  void UpdateLengthLabel();
   // lblTotalChar for the loaded picture: what it can carry, sealed when the
   // seal control is on. Unchanged before the first load.
   void UpdateCapacityLabel();
@@ -162,7 +166,7 @@ class Form1 : public QWidget {
 
   std::unique_ptr<Dialogs> dialogs_;
   EndProgram end_program_;
-  std::unique_ptr<FormServices> services_;
+  std::unique_ptr<Services> services_;
   std::unique_ptr<operations::Operations> operations_;
   FilePayload* file_payload_ = nullptr;  // a child object: files as payload
   operations::ProgressBarState progress_;

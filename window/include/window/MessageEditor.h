@@ -143,29 +143,33 @@ class MessageEditor : public QAbstractScrollArea {
     StartOfText, EndOfText, NextRow, PreviousRow, NextPage, PreviousPage
   };
 
-  // Text and edits.
+  // Text and edits, and the counts (MessageEditor.cpp).
   QString Text(int from, int to) const;
   int LastPosition() const;
   bool HasSelection() const { return position_ != anchor_; }
   int SelectionStart() const { return std::min(position_, anchor_); }
   int SelectionEnd() const { return std::max(position_, anchor_); }
+  // Text as the document takes it: each U+2028 as a line break.
+  static QString Insertable(QString text);
+  // Text as others take it (the clipboard, input methods, assistive
+  // technology): each line break, and each U+2028, as LF.
+  static QString LinesAsNewlines(QString text);
   // Replaces [from, to) with text and puts the cursor after it.
   void Replace(int from, int to, const QString& text, EditKind kind);
   void InsertText(const QString& text, EditKind kind);
   void DeleteRange(int from, int to, EditKind kind);
   // The delete keys: the selection when there is one, else [from, to) as kind.
   void DeleteSelectionOr(int from, int to, EditKind kind);
-  // A drag entering or moving: text is accepted, with the drop mark where it
-  // would land; anything else is refused.
-  void FollowDrag(QDragMoveEvent* event);
   void MoveText(int from, int to, int at);
   void DocumentChanged(int from, int removed, int added);
   void RecountSpecials();
   // In the document's change signal of the box's own edit.
   void CountAfterEdit();
+  // Tells assistive technology what a change put in and took out
+  // (MessageEditorAccessible.cpp).
   void ReportChange(int from, int removed, int added);
 
-  // The cursor.
+  // The cursor (MessageEditorCursor.cpp).
   void MoveTo(int position, bool keep_anchor, bool at_row_end = false, bool keep_x = false);
   int Destination(Move move, int from, bool* at_row_end);
   int NextCharacter(int position) const;
@@ -178,9 +182,8 @@ class MessageEditor : public QAbstractScrollArea {
   // show_cursor scrolls the cursor into view.
   void CursorChanged(int old_position, int old_anchor, bool show_cursor = true);
   bool HandleMoveKey(QKeyEvent* event);
-  bool HandleEditKey(QKeyEvent* event);
 
-  // The view.
+  // The view (MessageEditorView.cpp).
   const LaidOutRow& RowLayout(const MessageRows::Row& row) const;
   QString RowText(const QTextBlock& block, int start, int end) const;
   qreal XOf(int position, bool at_row_end) const;
@@ -196,12 +199,12 @@ class MessageEditor : public QAbstractScrollArea {
   void RestartBlinking();
   QRect CursorRect(int position, bool at_row_end) const;
 
-  // Clipboard and dragging.
+  // Keys, the clipboard and dragging (MessageEditorInput.cpp).
+  bool HandleEditKey(QKeyEvent* event);
+  // A drag entering or moving: text is accepted, with the drop mark where it
+  // would land; anything else is refused.
+  void FollowDrag(QDragMoveEvent* event);
   QMimeData* MimeFromSelection() const;
-  static QString Insertable(QString text);
-  // Text as others take it (the clipboard, input methods, assistive
-  // technology): each line break, and each U+2028, as LF.
-  static QString LinesAsNewlines(QString text);
   void StartDrag();
   void SetSelectionClipboard();
 
