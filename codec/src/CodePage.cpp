@@ -15,46 +15,19 @@ constexpr std::array<char32_t, 32> kHighControls = {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// Decodes one UTF-8 sequence at text[i], advancing i; a malformed or
-// overlong sequence, a surrogate or a value past U+10FFFF gives U+FFFD and
-// consumes one byte.
+// Decodes one UTF-8 sequence at text[i], advancing i; whatever
+// Utf8SequenceLength refuses gives U+FFFD and consumes one byte.
 char32_t NextCharacter(std::string_view text, std::size_t& i) {
-  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-  const unsigned char lead = byte(i);
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  }
-  int extra = 0;
-  char32_t value = 0;
-  char32_t least = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1, value = lead & 0x1F, least = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2, value = lead & 0x0F, least = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3, value = lead & 0x07, least = 0x10000;
-  } else {
+  const std::size_t length = Utf8SequenceLength(text.substr(i));
+  if (length == 0) {
     ++i;
     return kReplacement;
   }
-  if (i + static_cast<std::size_t>(extra) >= text.size()) {
-    ++i;
-    return kReplacement;
-  }
-  for (int n = 1; n <= extra; ++n) {
-    const unsigned char cont = byte(i + static_cast<std::size_t>(n));
-    if ((cont & 0xC0) != 0x80) {
-      ++i;
-      return kReplacement;
-    }
-    value = (value << 6) | (cont & 0x3F);
-  }
-  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    ++i;
-    return kReplacement;
-  }
-  i += static_cast<std::size_t>(extra) + 1;
+  // The lead byte keeps 7, 5, 4 or 3 value bits for sequences of 1 to 4 bytes.
+  constexpr std::array<unsigned char, 5> kLeadBits = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t value = static_cast<unsigned char>(text[i]) & kLeadBits[length];
+  for (std::size_t n = 1; n < length; ++n) value = (value << 6) | (static_cast<unsigned char>(text[i + n]) & 0x3F);
+  i += length;
   return value;
 }
 
