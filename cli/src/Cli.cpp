@@ -22,6 +22,7 @@
 #include "codec/Carrier.h"
 #include "codec/Frame.h"
 #include "operations/Operations.h"
+#include "operations/ProgramText.h"
 #include "pictures/CauseLine.h"
 #include "pictures/PictureFiles.h"
 #include "pictures/PictureSize.h"
@@ -104,7 +105,7 @@ std::string MessageTooLongText(std::int64_t read_characters, std::uint64_t unrea
 // what was read and of what follows, less room.
 std::string SealedTooLongText(std::string_view read, std::uint64_t unread_bytes, std::int64_t room) {
   const std::int64_t bytes =
-      static_cast<std::int64_t>(ToProgramLineBreaks(read).size()) + static_cast<std::int64_t>(unread_bytes);
+      static_cast<std::int64_t>(operations::ToProgramLineBreaks(read).size()) + static_cast<std::int64_t>(unread_bytes);
   const std::int64_t excess = std::max<std::int64_t>(1, bytes - room);
   return Fill(CliText("quarrow-cli", "Sorry ! The message is at least %1 characters longer than the picture can hold !"),
               std::to_string(excess));
@@ -145,7 +146,7 @@ std::optional<std::string> TakeMessage(const Arguments& a, const InputPlan& plan
     failure = ExitStatus::FileError;
     return std::nullopt;
   }
-  return ToProgramLineBreaks(raw);
+  return operations::ToProgramLineBreaks(raw);
 }
 
 std::unique_ptr<PayloadFile> TakePayloadFile(const Arguments& a, std::int64_t pixels, Reporter& reporter, int& code) {
@@ -227,7 +228,7 @@ int RunOnCover(const Arguments& a, const InputPlan& plan, Reporter& reporter, co
   }
 
   const std::string& found = services.Message();
-  const std::string written = a.lf ? ToLfLineBreaks(found) : found;
+  const std::string written = a.lf ? operations::ToLfLineBreaks(found) : found;
   // A terminal is shown the message with its control characters escaped;
   // a pipe or a file gets it byte for byte.
   if (!WriteAll(STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1 ? ForTerminal(written) : written)) {

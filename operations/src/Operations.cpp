@@ -22,6 +22,7 @@
 #include "codec/CodePage.h"
 #include "codec/PasswordShift.h"
 #include "operations/Notices.h"
+#include "operations/ProgramText.h"
 #include "operations/StoredName.h"
 #include "seal/Payload.h"
 #include "seal/Seal.h"
@@ -66,12 +67,6 @@ void WipeText(std::string& text) {
 }
 
 bool BlankAfterTrimmingSpaces(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
-
-// Characters of a UTF-8 text: every byte that does not continue a sequence.
-std::int64_t CharacterCount(std::string_view utf8) {
-  return std::count_if(utf8.begin(), utf8.end(),
-                       [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
-}
 
 // True when every byte is below 0x80. ASCII is its own code-page text, so a
 // long message skips the byte-by-byte conversion, which would cost about as
