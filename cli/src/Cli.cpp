@@ -19,8 +19,6 @@
 #include "cli/Outcome.h"
 #include "cli/TerminalServices.h"
 #include "cli/Text.h"
-#include "codec/Carrier.h"
-#include "codec/Frame.h"
 #include "operations/Operations.h"
 #include "operations/ProgramText.h"
 #include "pictures/CauseLine.h"
@@ -126,7 +124,7 @@ ReadError TakePassword(const Arguments& a, const InputPlan& plan, Reporter& repo
 }
 
 std::int64_t CapacityFor(const Arguments& a, std::int64_t pixels) {
-  return a.seal ? operations::SealedCapacity(pixels) : codec::Capacity(pixels);
+  return operations::MessageCapacity(pixels, a.seal);
 }
 
 std::optional<std::string> TakeMessage(const Arguments& a, const InputPlan& plan, Reporter& reporter,
@@ -168,7 +166,7 @@ std::unique_ptr<PayloadFile> TakePayloadFile(const Arguments& a, std::int64_t pi
   return payload;
 }
 
-int RunOnCover(const Arguments& a, const InputPlan& plan, Reporter& reporter, codec::PictureSurface& surface,
+int RunOnCover(const Arguments& a, const InputPlan& plan, Reporter& reporter, operations::PictureSurface& surface,
                const QByteArray& output_path, CoverSteps& steps) {
   const std::int64_t capacity = CapacityFor(a, surface.PixelCount());
   if (a.verb == Verb::Capacity) {

@@ -95,6 +95,18 @@ inline void StepProgress(ProgressBarState& progress, WindowServices& services) {
 // Hide's size check.
 inline std::int64_t SealedCapacity(std::int64_t pixel_count) { return seal::WellTextCapacity(pixel_count); }
 
+// Code-page characters of an unsealed message a surface of pixel_count
+// pixels can carry (codec::Capacity: one pixel triple a character, less the
+// framing); 0 when none.
+inline std::int64_t PlainCapacity(std::int64_t pixel_count) { return codec::Capacity(pixel_count); }
+
+// The room a picture of pixel_count pixels offers a message: SealedCapacity
+// (UTF-8 bytes) when it is to be sealed, else PlainCapacity (characters).
+// The one choice for the window's capacity label and quarrow-cli.
+inline std::int64_t MessageCapacity(std::int64_t pixel_count, bool sealed) {
+  return sealed ? SealedCapacity(pixel_count) : PlainCapacity(pixel_count);
+}
+
 // Files as payload (seal/Payload.h). A file is read only when it holds at
 // most kFileReadFactor times the bytes its record has room for, and never
 // more than seal::kMaxFileBytes: a larger one is refused from its size alone,
