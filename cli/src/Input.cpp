@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <string.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,34 +11,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <cerrno>
 #include <cstdint>
 
 namespace quarrow::cli {
-
-Secret::~Secret() { Clear(); }
-
-void Secret::Append(char c) {
-  if (value_.size() == value_.capacity()) {
-    // Growing in place would hand the old buffer back unwiped: copy into a
-    // larger one, wipe the old, keep the new.
-    std::string grown;
-    grown.reserve(2 * value_.capacity() + 1);
-    grown.append(value_);
-    Clear();
-    value_.swap(grown);
-  }
-  value_.push_back(c);
-}
-
-void Secret::Clear() {
-  // The whole capacity, not only the size: an earlier, longer value may
-  // still lie beyond the end.
-  value_.resize(value_.capacity());
-  explicit_bzero(value_.data(), value_.size());
-  value_.clear();
-}
 
 namespace {
 
@@ -172,7 +147,7 @@ ReadResult ReadFirstLine(int fd, Secret& out, std::size_t limit) {
       out.Append(chunk[static_cast<std::size_t>(i)]);
     }
   }
-  explicit_bzero(chunk.data(), chunk.size());
+  operations::Wipe(chunk.data(), chunk.size());
   if (!result.ok()) {
     out.Clear();
     return result;
@@ -194,7 +169,7 @@ ReadResult ReadPasswordFile(const std::string& path, Secret& out, int prompt_fd,
     // The bytes moved down stay behind the new end until wiped.
     const std::size_t length = value.size();
     value.resize(value.capacity());
-    explicit_bzero(value.data() + length, value.size() - length);
+    operations::Wipe(value.data() + length, value.size() - length);
     value.resize(length);
   }
   return result;

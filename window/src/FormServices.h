@@ -16,7 +16,7 @@ class FormServices final : public operations::WindowServices {
  public:
   explicit FormServices(Form1& form) : form_(form) {}
 
-  std::string PasswordText() override;
+  operations::Secret PasswordText() override;
   std::string MessageText() override;
   void SetMessageText(std::string_view utf8) override;
   // The seal control's state.

@@ -50,7 +50,7 @@ class TerminalServices final : public operations::WindowServices {
 
   Secret& Password() { return password_; }
 
-  std::string PasswordText() override { return password_.value(); }
+  operations::Secret PasswordText() override { return operations::Secret(password_.view()); }
   std::string MessageText() override { return message_; }
   void SetMessageText(std::string_view utf8) override { message_.assign(utf8); }
   bool SealRequested() override { return seal_; }

@@ -200,15 +200,15 @@ class Operations {
   void RunGuarded(void (Operations::*run)());
   void RunHide();
   // Hide of a chosen file in place of the message: always sealed.
-  void RunHideFile(const std::string& password, const ChosenFile& file);
+  void RunHideFile(std::string_view password, const ChosenFile& file);
   // Plans the well of record, applies it and shows Hidden; wipes record.
-  void HideRecord(std::string& record, const std::string& password);
+  void HideRecord(std::string& record, std::string_view password);
   void RunUnhide();
   // Opens the sealed message UnHide found and reports the outcome; a fault
   // of the key derivation (no memory) throws.
-  void OpenSealed(std::string_view sealed, const std::string& password);
+  void OpenSealed(std::string_view sealed, std::string_view password);
   // Looks for the hidden well of password and reports the outcome.
-  void ReadHiddenWell(const std::string& password);
+  void ReadHiddenWell(std::string_view password);
   // Runs work (the well's, taking the settings to use) on a worker thread
   // while this thread steps the bar from its progress and pumps events;
   // inline when no thread starts. AbandonRun during a pump stops the work.

@@ -10,6 +10,7 @@
 
 #include "codec/Surface.h"
 #include "operations/Notice.h"
+#include "operations/Secret.h"
 #include "operations/StoredName.h"
 
 namespace quarrow::operations {
@@ -59,8 +60,9 @@ class WindowServices {
  public:
   virtual ~WindowServices() = default;
 
-  // The password box's text as typed, UTF-8, spaces included.
-  virtual std::string PasswordText() = 0;
+  // The password box's text as typed, UTF-8, spaces included, in a buffer
+  // that is wiped when the operations are done with it.
+  virtual Secret PasswordText() = 0;
   // The message box's text, UTF-8, each line break as CR LF.
   virtual std::string MessageText() = 0;
   // Replaces the message box's text; utf8 uses CR LF for a line break.
