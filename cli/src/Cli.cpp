@@ -19,9 +19,8 @@
 #include "cli/Outcome.h"
 #include "cli/TerminalServices.h"
 #include "cli/Text.h"
-#include "codec/Carrier.h"
-#include "codec/Frame.h"
 #include "operations/Operations.h"
+#include "operations/ProgramText.h"
 #include "pictures/CauseLine.h"
 #include "pictures/PictureFiles.h"
 #include "pictures/PictureSize.h"
@@ -104,7 +103,7 @@ std::string MessageTooLongText(std::int64_t read_characters, std::uint64_t unrea
 // what was read and of what follows, less room.
 std::string SealedTooLongText(std::string_view read, std::uint64_t unread_bytes, std::int64_t room) {
   const std::int64_t bytes =
-      static_cast<std::int64_t>(ToProgramLineBreaks(read).size()) + static_cast<std::int64_t>(unread_bytes);
+      static_cast<std::int64_t>(operations::ToProgramLineBreaks(read).size()) + static_cast<std::int64_t>(unread_bytes);
   const std::int64_t excess = std::max<std::int64_t>(1, bytes - room);
   return Fill(CliText("quarrow-cli", "Sorry ! The message is at least %1 characters longer than the picture can hold !"),
               std::to_string(excess));
@@ -125,7 +124,7 @@ ReadError TakePassword(const Arguments& a, const InputPlan& plan, Reporter& repo
 }
 
 std::int64_t CapacityFor(const Arguments& a, std::int64_t pixels) {
-  return a.seal ? operations::SealedCapacity(pixels) : codec::Capacity(pixels);
+  return operations::MessageCapacity(pixels, a.seal);
 }
 
 std::optional<std::string> TakeMessage(const Arguments& a, const InputPlan& plan, Reporter& reporter,
@@ -145,7 +144,7 @@ std::optional<std::string> TakeMessage(const Arguments& a, const InputPlan& plan
     failure = ExitStatus::FileError;
     return std::nullopt;
   }
-  return ToProgramLineBreaks(raw);
+  return operations::ToProgramLineBreaks(raw);
 }
 
 std::unique_ptr<PayloadFile> TakePayloadFile(const Arguments& a, std::int64_t pixels, Reporter& reporter, int& code) {
@@ -167,7 +166,7 @@ std::unique_ptr<PayloadFile> TakePayloadFile(const Arguments& a, std::int64_t pi
   return payload;
 }
 
-int RunOnCover(const Arguments& a, const InputPlan& plan, Reporter& reporter, codec::PictureSurface& surface,
+int RunOnCover(const Arguments& a, const InputPlan& plan, Reporter& reporter, operations::PictureSurface& surface,
                const QByteArray& output_path, CoverSteps& steps) {
   const std::int64_t capacity = CapacityFor(a, surface.PixelCount());
   if (a.verb == Verb::Capacity) {
@@ -227,7 +226,7 @@ int RunOnCover(const Arguments& a, const InputPlan& plan, Reporter& reporter, co
   }
 
   const std::string& found = services.Message();
-  const std::string written = a.lf ? ToLfLineBreaks(found) : found;
+  const std::string written = a.lf ? operations::ToLfLineBreaks(found) : found;
   // A terminal is shown the message with its control characters escaped;
   // a pipe or a file gets it byte for byte.
   if (!WriteAll(STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1 ? ForTerminal(written) : written)) {

@@ -1,8 +1,8 @@
 #include "cli/Input.h"
+#include "operations/ProgramText.h"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <string.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,34 +11,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <cerrno>
 #include <cstdint>
 
 namespace quarrow::cli {
-
-Secret::~Secret() { Clear(); }
-
-void Secret::Append(char c) {
-  if (value_.size() == value_.capacity()) {
-    // Growing in place would hand the old buffer back unwiped: copy into a
-    // larger one, wipe the old, keep the new.
-    std::string grown;
-    grown.reserve(2 * value_.capacity() + 1);
-    grown.append(value_);
-    Clear();
-    value_.swap(grown);
-  }
-  value_.push_back(c);
-}
-
-void Secret::Clear() {
-  // The whole capacity, not only the size: an earlier, longer value may
-  // still lie beyond the end.
-  value_.resize(value_.capacity());
-  explicit_bzero(value_.data(), value_.size());
-  value_.clear();
-}
 
 namespace {
 
@@ -89,49 +65,9 @@ std::size_t MessageByteLimit(std::int64_t capacity) {
 
 namespace {
 
-// Counts characters as ProgramCharacterCount does, a read at a time.
-class CharacterCount {
- public:
-  void Add(std::string_view bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    std::size_t i = 0;
-    // Eight bytes a step where they hold no LF: a byte continues a
-    // character when its top bits are 10.
-    constexpr std::uint64_t kTops = 0x8080808080808080u;
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    for (; i + 8 <= n; i += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      const std::uint64_t lf = w ^ (kOnes * '\n');
-      if (((lf - kOnes) & ~lf & kTops) != 0) {
-        for (std::size_t j = i; j < i + 8; ++j) Byte(p[j]);
-        continue;
-      }
-      // One in the low bit of each continuing byte, summed by a multiply
-      // (the build targets processors without a population count).
-      const std::uint64_t continuing = (w & ~(w << 1) & kTops) >> 7;
-      count_ += 8 - static_cast<std::int64_t>((continuing * kOnes) >> 56);
-      previous_ = static_cast<char>(p[i + 7]);
-    }
-    for (; i < n; ++i) Byte(p[i]);
-  }
-  std::int64_t Count() const { return count_; }
-
- private:
-  void Byte(unsigned char c) {
-    if ((c & 0xC0u) != 0x80u) ++count_;
-    if (c == '\n' && previous_ != '\r') ++count_;
-    previous_ = static_cast<char>(c);
-  }
-
-  std::int64_t count_ = 0;
-  char previous_ = '\0';
-};
-
 // Reads as ReadWholeFile promises; with count, also stops with TooLarge once
 // more than characters characters were read.
-ReadResult ReadUpTo(const std::string& path, std::string& out, std::size_t limit, CharacterCount* count,
+ReadResult ReadUpTo(const std::string& path, std::string& out, std::size_t limit, operations::ProgramCharacterCounter* count,
                     std::int64_t characters) {
   out.clear();
   OpenFile file(path);
@@ -178,7 +114,7 @@ ReadResult ReadWholeFile(const std::string& path, std::string& out, std::size_t 
 }
 
 ReadResult ReadMessageFile(const std::string& path, std::string& out, std::int64_t characters) {
-  CharacterCount count;
+  operations::ProgramCharacterCounter count;
   return ReadUpTo(path, out, MessageByteLimit(characters), &count, std::max<std::int64_t>(characters, 0));
 }
 
@@ -211,7 +147,7 @@ ReadResult ReadFirstLine(int fd, Secret& out, std::size_t limit) {
       out.Append(chunk[static_cast<std::size_t>(i)]);
     }
   }
-  explicit_bzero(chunk.data(), chunk.size());
+  operations::Wipe(chunk.data(), chunk.size());
   if (!result.ok()) {
     out.Clear();
     return result;
@@ -233,7 +169,7 @@ ReadResult ReadPasswordFile(const std::string& path, Secret& out, int prompt_fd,
     // The bytes moved down stay behind the new end until wiped.
     const std::size_t length = value.size();
     value.resize(value.capacity());
-    explicit_bzero(value.data() + length, value.size() - length);
+    operations::Wipe(value.data() + length, value.size() - length);
     value.resize(length);
   }
   return result;

@@ -15,7 +15,6 @@
 #include "cli/Input.h"
 #include "cli/Outcome.h"
 #include "cli/TerminalServices.h"
-#include "codec/Surface.h"
 #include "pictures/SavePicture.h"
 
 namespace quarrow::cli {
@@ -71,7 +70,7 @@ struct CoverSteps {
 // capacity printed, or the message and password taken, Hide or UnHide run,
 // and the picture saved or the message written to standard output. The
 // exit code; every failure is reported.
-int RunOnCover(const Arguments& a, const InputPlan& plan, Reporter& reporter, codec::PictureSurface& surface,
+int RunOnCover(const Arguments& a, const InputPlan& plan, Reporter& reporter, operations::PictureSurface& surface,
                const QByteArray& output_path, CoverSteps& steps);
 
 }  // namespace quarrow::cli

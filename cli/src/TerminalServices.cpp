@@ -1,7 +1,6 @@
 #include "cli/TerminalServices.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "cli/Text.h"
 #include "texts/NoticeTexts.h"
@@ -40,7 +39,7 @@ void Reporter::Progress(std::string_view label, int percent) {
   Write("\rquarrow-cli: " + std::string(label) + " " + bar + std::to_string(percent) + "%");
 }
 
-TerminalServices::TerminalServices(codec::PictureSurface& surface, std::string message, bool seal, Reporter& reporter,
+TerminalServices::TerminalServices(operations::PictureSurface& surface, std::string message, bool seal, Reporter& reporter,
                                    std::string progress_label)
     : surface_(surface),
       message_(std::move(message)),
@@ -69,8 +68,7 @@ void TerminalServices::ShowNotice(operations::Notice notice, const operations::N
 
 void TerminalServices::PumpEvents() {
   if (progress_.max <= 0) return;
-  const double fraction = std::clamp(progress_.value / progress_.max, 0.0, 1.0);
-  reporter_.Progress(progress_label_, static_cast<int>(std::floor(fraction * 100)));
+  reporter_.Progress(progress_label_, operations::ProgressPercent(progress_));
 }
 
 void TerminalServices::RunCommand(operations::Command) {

@@ -1,5 +1,5 @@
 #include "cli/Text.h"
-#include "codec/CodePage.h"
+#include "operations/ProgramText.h"
 #include "pictures/CauseLine.h"
 
 #include <QCoreApplication>
@@ -9,49 +9,6 @@
 #include <cstring>
 
 namespace quarrow::cli {
-
-std::string ToProgramLineBreaks(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 32);
-  // By the stretches between line feeds: a message of millions of
-  // characters is copied, not pushed one by one.
-  std::size_t from = 0;
-  while (from < text.size()) {
-    const void* found = std::memchr(text.data() + from, '\n', text.size() - from);
-    const std::size_t lf = found == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-    out.append(text.data() + from, lf - from);
-    if (lf == text.size()) break;
-    if (lf == 0 || text[lf - 1] != '\r') out.push_back('\r');
-    out.push_back('\n');
-    from = lf + 1;
-  }
-  return out;
-}
-
-std::string ToLfLineBreaks(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t from = 0;
-  while (from < text.size()) {
-    const void* found = std::memchr(text.data() + from, '\r', text.size() - from);
-    const std::size_t cr = found == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-    out.append(text.data() + from, cr - from);
-    if (cr == text.size()) break;
-    if (cr + 1 >= text.size() || text[cr + 1] != '\n') out.push_back('\r');
-    from = cr + 1;
-  }
-  return out;
-}
-
-std::int64_t ProgramCharacterCount(std::string_view text) {
-  std::int64_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if ((byte & 0xC0) != 0x80) ++count;
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) ++count;
-  }
-  return count;
-}
 
 namespace {
 
@@ -78,7 +35,7 @@ std::string OneLine(std::string_view text) {
       ++i;
       continue;
     }
-    const std::size_t length = codec::Utf8SequenceLength(text.substr(i));
+    const std::size_t length = operations::Utf8SequenceLength(text.substr(i));
     // C1 controls are U+0080..U+009F: 0xC2 followed by 0x80..0x9F.
     const bool control = byte < 0x20 || byte == 0x7F ||
                          (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
@@ -118,7 +75,7 @@ std::string ForTerminal(std::string_view text) {
       ++i;
       continue;
     }
-    const std::size_t length = codec::Utf8SequenceLength(text.substr(i));
+    const std::size_t length = operations::Utf8SequenceLength(text.substr(i));
     // C1 controls are U+0080..U+009F: 0xC2 followed by 0x80..0x9F.
     const bool control = byte < 0x20 || byte == 0x7F ||
                          (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);

@@ -15,47 +15,62 @@ constexpr std::array<char32_t, 32> kHighControls = {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// Decodes one UTF-8 sequence at text[i], advancing i; a malformed or
-// overlong sequence, a surrogate or a value past U+10FFFF gives U+FFFD and
-// consumes one byte.
-char32_t NextCharacter(std::string_view text, std::size_t& i) {
-  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-  const unsigned char lead = byte(i);
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  }
-  int extra = 0;
+// The well-formed UTF-8 sequence at the start of text (no overlong form, no
+// surrogate, nothing above U+10FFFF): its value and its 1 to 4 bytes, or
+// length 0 for a malformed or cut sequence and for an empty text. The one
+// decoder of the code page: ToCodePage and Utf8SequenceLength both read
+// through it.
+struct Decoded {
   char32_t value = 0;
-  char32_t least = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1, value = lead & 0x1F, least = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2, value = lead & 0x0F, least = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3, value = lead & 0x07, least = 0x10000;
+  std::size_t length = 0;
+};
+
+Decoded DecodeUtf8(std::string_view text) {
+  if (text.empty()) return {};
+  const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t length = 0;
+  char32_t value = 0;
+  // The allowed range of the second byte narrows for the first bytes whose
+  // sequences would be overlong, surrogates or above U+10FFFF.
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    value = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    value = lead & 0x0Fu;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    value = lead & 0x07u;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
   } else {
+    return {};
+  }
+  if (text.size() < length || byte(1) < low || byte(1) > high) return {};
+  value = (value << 6) | (byte(1) & 0x3Fu);
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return {};
+    value = (value << 6) | (byte(i) & 0x3Fu);
+  }
+  return {value, length};
+}
+
+// Decodes one UTF-8 sequence at text[i], advancing i; a malformed one gives
+// U+FFFD and consumes one byte.
+char32_t NextCharacter(std::string_view text, std::size_t& i) {
+  const Decoded decoded = DecodeUtf8(text.substr(i));
+  if (decoded.length == 0) {
     ++i;
     return kReplacement;
   }
-  if (i + static_cast<std::size_t>(extra) >= text.size()) {
-    ++i;
-    return kReplacement;
-  }
-  for (int n = 1; n <= extra; ++n) {
-    const unsigned char cont = byte(i + static_cast<std::size_t>(n));
-    if ((cont & 0xC0) != 0x80) {
-      ++i;
-      return kReplacement;
-    }
-    value = (value << 6) | (cont & 0x3F);
-  }
-  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    ++i;
-    return kReplacement;
-  }
-  i += static_cast<std::size_t>(extra) + 1;
-  return value;
+  i += decoded.length;
+  return decoded.value;
 }
 
 }  // namespace
@@ -127,39 +142,11 @@ std::string FromCodePage(std::string_view codes) {
   return out;
 }
 
-std::size_t Utf8SequenceLength(std::string_view text) {
-  if (text.empty()) return 0;
-  const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  // The allowed range of the second byte narrows for the first bytes whose
-  // sequences would be overlong, surrogates or above U+10FFFF.
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return length;
-}
+std::size_t Utf8SequenceLength(std::string_view text) { return DecodeUtf8(text).length; }
 
 bool IsUtf8(std::string_view text) {
   while (!text.empty()) {
-    const std::size_t length = Utf8SequenceLength(text);
+    const std::size_t length = DecodeUtf8(text).length;
     if (length == 0) return false;
     text.remove_prefix(length);
   }

@@ -22,6 +22,8 @@
 #include "codec/CodePage.h"
 #include "codec/PasswordShift.h"
 #include "operations/Notices.h"
+#include "operations/ProgramText.h"
+#include "operations/Secret.h"
 #include "operations/StoredName.h"
 #include "seal/Payload.h"
 #include "seal/Seal.h"
@@ -32,46 +34,22 @@ namespace {
 
 using CodeTable = std::array<std::uint8_t, 256>;
 
-// Overwrites the password's copies when a run ends, however it ends, so
-// they do not linger in freed memory.
-class WipeOnExit {
- public:
-  WipeOnExit(std::string& password, codec::CodePageResult& codes) : password_(password), codes_(codes) {}
-  ~WipeOnExit() {
-    Wipe(password_);
-    Wipe(codes_.codes);
-    for (volatile char32_t& ch : codes_.refused) ch = 0;
-  }
-  WipeOnExit(const WipeOnExit&) = delete;
-  WipeOnExit& operator=(const WipeOnExit&) = delete;
-
- private:
-  static void Wipe(std::string& text) {
-    text.resize(text.capacity());
-    // volatile: the stores must happen although nothing reads them again.
-    volatile char* bytes = text.data();
-    for (std::size_t i = 0; i < text.size(); ++i) bytes[i] = 0;
-    text.clear();
-  }
-
-  std::string& password_;
-  codec::CodePageResult& codes_;
+// The password's codes, wiped when they go; empty and not ok when the
+// password holds a character outside the code page.
+struct PasswordCodes {
+  Secret codes;
+  bool ok = false;
 };
 
-void WipeText(std::string& text) {
-  text.resize(text.capacity());
-  volatile char* bytes = text.data();
-  for (std::size_t i = 0; i < text.size(); ++i) bytes[i] = 0;
-  text.clear();
+PasswordCodes PasswordCodesOf(std::string_view password) {
+  codec::CodePageResult result = codec::ToCodePage(password);
+  const bool ok = result.ok();
+  // The refused characters are the password's own.
+  Wipe(result.refused.data(), result.refused.size() * sizeof(char32_t));
+  return {Secret(std::move(result.codes)), ok};
 }
 
 bool BlankAfterTrimmingSpaces(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
-
-// Characters of a UTF-8 text: every byte that does not continue a sequence.
-std::int64_t CharacterCount(std::string_view utf8) {
-  return std::count_if(utf8.begin(), utf8.end(),
-                       [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
-}
 
 // True when every byte is below 0x80. ASCII is its own code-page text, so a
 // long message skips the byte-by-byte conversion, which would cost about as
@@ -245,11 +223,10 @@ void Operations::RunGuarded(void (Operations::*run)()) {
 }
 
 void Operations::RunHide() {
-  std::string password = services_.PasswordText();
-  codec::CodePageResult password_codes = codec::ToCodePage(password);
-  const WipeOnExit wipe(password, password_codes);
+  const Secret password = services_.PasswordText();
+  const PasswordCodes password_codes = PasswordCodesOf(password.view());
   if (const std::optional<ChosenFile> file = services_.FileToHide()) {
-    RunHideFile(password, *file);
+    RunHideFile(password.view(), *file);
     return;
   }
   const bool sealing = services_.SealRequested();
@@ -302,13 +279,13 @@ void Operations::RunHide() {
   progress.max = sealing ? static_cast<double>(seal::WellProgress::kTotal) : static_cast<double>(length);
   progress.value = 0;
 
-  if (BlankAfterTrimmingSpaces(password) || message_blank) {
+  if (BlankAfterTrimmingSpaces(password.view()) || message_blank) {
     Show(services_, Notice::FieldsBlank);
     return;
   }
   // The password's characters are never listed: that would show it. A
   // sealed message takes any password, as its UTF-8 bytes.
-  if (!sealing && !password_codes.ok()) {
+  if (!sealing && !password_codes.ok) {
     Show(services_, Notice::PasswordUnrepresentable);
     return;
   }
@@ -333,12 +310,12 @@ void Operations::RunHide() {
   }
   if (sealing) {
     std::string record = seal::EncodeText(to_seal);
-    WipeText(to_seal);
-    HideRecord(record, password);
+    Wipe(to_seal);
+    HideRecord(record, password.view());
     return;
   }
 
-  const CodeTable encode = EncodeTable(codec::PasswordKey(password_codes.codes));
+  const CodeTable encode = EncodeTable(codec::PasswordKey(password_codes.codes.view()));
 
   run_under_way_ = true;
   abandoned_ = false;
@@ -366,7 +343,7 @@ void Operations::RunHide() {
   progress.value = 0;
 }
 
-void Operations::HideRecord(std::string& record, const std::string& password) {
+void Operations::HideRecord(std::string& record, std::string_view password) {
   codec::PictureSurface& surface = services_.Surface();
   run_under_way_ = true;
   abandoned_ = false;
@@ -374,7 +351,7 @@ void Operations::HideRecord(std::string& record, const std::string& password) {
   const seal::WellPixels pixels = seal::PixelsOf(surface, copy);
   const seal::WellPlan plan = InBackground(
       [&](const seal::WellSettings& settings) { return seal::PlanWell(pixels, record, password, settings); });
-  WipeText(record);
+  Wipe(record);
   if (abandoned_ || plan.error == seal::WellError::Stopped) return;
   // The checks before leave only genuine faults: no memory, or no working
   // random generator.
@@ -385,7 +362,7 @@ void Operations::HideRecord(std::string& record, const std::string& password) {
   services_.Progress().value = 0;
 }
 
-void Operations::RunHideFile(const std::string& password, const ChosenFile& file) {
+void Operations::RunHideFile(std::string_view password, const ChosenFile& file) {
   ProgressBarState& progress = services_.Progress();
   progress.max = static_cast<double>(seal::WellProgress::kTotal);
   progress.value = 0;
@@ -406,7 +383,7 @@ void Operations::RunHideFile(const std::string& password, const ChosenFile& file
   if (!bytes) return;
   seal::EncodeResult encoded =
       seal::EncodeFile(file.name, *bytes, static_cast<std::size_t>(seal::WellRecordCapacity(pixels)));
-  WipeText(*bytes);
+  Wipe(*bytes);
   if (encoded.error == seal::EncodeError::TooLarge) {
     const auto least = static_cast<std::int64_t>(encoded.least_record_bytes);
     Show(services_, Notice::MessageTooLong,
@@ -422,26 +399,24 @@ void Operations::RunHideFile(const std::string& password, const ChosenFile& file
 
 void Operations::RunUnhide() {
   services_.SetMessageText("");
-  std::string password = services_.PasswordText();
-  codec::CodePageResult password_codes;
-  const WipeOnExit wipe(password, password_codes);
-  if (BlankAfterTrimmingSpaces(password)) {
+  const Secret password = services_.PasswordText();
+  if (BlankAfterTrimmingSpaces(password.view())) {
     Show(services_, Notice::PasswordBlank);
     return;
   }
-  password_codes = codec::ToCodePage(password);
+  const PasswordCodes password_codes = PasswordCodesOf(password.view());
   if (!PictureCheck(services_)) return;
   // No frame can have been written with a password outside the code page:
   // only the hidden well is looked for.
-  if (!password_codes.ok()) {
+  if (!password_codes.ok) {
     run_under_way_ = true;
     abandoned_ = false;
-    ReadHiddenWell(password);
+    ReadHiddenWell(password.view());
     return;
   }
   codec::PictureSurface& surface = services_.Surface();
   ProgressBarState& progress = services_.Progress();
-  const CodeTable decode = DecodeTable(codec::PasswordKey(password_codes.codes));
+  const CodeTable decode = DecodeTable(codec::PasswordKey(password_codes.codes.view()));
 
   run_under_way_ = true;
   abandoned_ = false;
@@ -489,7 +464,7 @@ void Operations::RunUnhide() {
   // short or shorter than the framing is reported as no message.
   if (!frame.Complete()) {
     if (frame.ExpectedCount() > 0) progress.value = 0;
-    ReadHiddenWell(password);
+    ReadHiddenWell(password.view());
     return;
   }
   const std::string_view message = frame.Message();
@@ -499,7 +474,7 @@ void Operations::RunUnhide() {
     return;
   }
   if (seal::IsSealed(message)) {
-    OpenSealed(message, password);
+    OpenSealed(message, password.view());
     progress.value = 0;
     return;
   }
@@ -512,7 +487,7 @@ void Operations::RunUnhide() {
   progress.value = 0;
 }
 
-void Operations::OpenSealed(std::string_view sealed, const std::string& password) {
+void Operations::OpenSealed(std::string_view sealed, std::string_view password) {
   seal::OpenResult opened = seal::Open(sealed, password);
   switch (opened.error) {
     case seal::OpenError::None:
@@ -537,7 +512,7 @@ void Operations::OpenSealed(std::string_view sealed, const std::string& password
   throw std::runtime_error("the sealed message could not be opened");
 }
 
-void Operations::ReadHiddenWell(const std::string& password) {
+void Operations::ReadHiddenWell(std::string_view password) {
   codec::PictureSurface& surface = services_.Surface();
   // A picture too small for any well is no well, at no cost.
   if (seal::WellRecordLimit(surface.PixelCount()) < 1) {
@@ -570,7 +545,7 @@ void Operations::ReadHiddenWell(const std::string& password) {
   // take more memory than a file Hide could have hidden here.
   const std::int64_t limit = seal::WellRecordLimit(surface.PixelCount()) * kFileReadFactor;
   seal::DecodedPayload payload = seal::DecodePayload(read.record, static_cast<std::uint64_t>(limit));
-  WipeText(read.record);
+  Wipe(read.record);
   switch (payload.error) {
     case seal::DecodeError::None: break;
     case seal::DecodeError::UnknownKind:
@@ -586,13 +561,13 @@ void Operations::ReadHiddenWell(const std::string& password) {
   if (payload.kind == seal::PayloadKind::Text) {
     const bool text = codec::IsUtf8(payload.text);
     if (text) services_.SetMessageText(payload.text);
-    WipeText(payload.text);
+    Wipe(payload.text);
     Show(services_, text ? Notice::Retrieved : Notice::NoHiddenMessage);
     if (text) progress.value = 0;
     return;
   }
   const FileDelivery delivered = services_.DeliverFile(SafeStoredName(payload.name), payload.bytes);
-  WipeText(payload.bytes);
+  Wipe(payload.bytes);
   if (delivered != FileDelivery::Saved) return;
   Show(services_, Notice::Retrieved);
   progress.value = 0;

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "codec/CostMap.h"
+#include "codec/Secret.h"
 #include "codec/Trellis.h"
 #include "seal/WellPlaces.h"
 
@@ -41,7 +42,7 @@ template <std::size_t N>
 class Wiped {
  public:
   Wiped() = default;
-  ~Wiped() { sodium_memzero(bytes.data(), bytes.size()); }
+  ~Wiped() { codec::Wipe(bytes.data(), bytes.size()); }
   Wiped(const Wiped&) = delete;
   Wiped& operator=(const Wiped&) = delete;
   std::array<std::uint8_t, N> bytes{};
@@ -347,7 +348,7 @@ WellPlan PlanWell(const WellPixels& pixels, std::string_view record, std::string
     BitsOf(head, head_bits);
     std::vector<std::uint8_t> body_bits(sealed.size() * 8);
     BitsOf(sealed, body_bits);
-    sodium_memzero(sealed.data(), sealed.size());
+    codec::Wipe(sealed.data(), sealed.size());
 
     const Elements3 values(pixels);
     std::vector<std::vector<Changed>> changed(blocks.size());

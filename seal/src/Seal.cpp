@@ -7,6 +7,7 @@
 
 #include "codec/CodePage.h"
 #include "codec/Frame.h"
+#include "codec/Secret.h"
 
 namespace quarrow::seal {
 
@@ -38,7 +39,7 @@ bool LibraryReady() {
 class Key {
  public:
   Key() = default;
-  ~Key() { sodium_memzero(bytes_.data(), bytes_.size()); }
+  ~Key() { codec::Wipe(bytes_.data(), bytes_.size()); }
   Key(const Key&) = delete;
   Key& operator=(const Key&) = delete;
   unsigned char* data() { return bytes_.data(); }
@@ -162,7 +163,7 @@ OpenResult Open(std::string_view bytes, std::string_view password) {
     return {OpenError::WrongPasswordOrDamaged, {}};
   }
   if (!codec::IsUtf8(message)) {
-    sodium_memzero(message.data(), message.size());
+    codec::Wipe(message.data(), message.size());
     return {OpenError::WrongPasswordOrDamaged, {}};
   }
   return {OpenError::None, std::move(message)};

@@ -18,6 +18,7 @@
 #include "FormTestSupport.h"
 #include "PictureFixtures.h"
 #include "cli/Text.h"
+#include "operations/ProgramText.h"
 #include "operations/Notices.h"
 #include "operations/Operations.h"
 #include "pictures/BmpCarrier.h"
@@ -100,7 +101,7 @@ class CliBmpPath : public ::testing::Test {
 TEST_F(CliBmpPath, BmpCoversGiveWhatTheDecodingPathGives) {
   const QString password = Write("password.txt", QByteArray(kPassword) + "\n");
   const QByteArray typed = "first line\nsecond \xc3\xa9 \xe2\x82\xac\n";
-  const std::string kept = ToProgramLineBreaks(typed.toStdString());
+  const std::string kept = operations::ToProgramLineBreaks(typed.toStdString());
   const QString message = Write("message.txt", typed);
   for (const Cover& c : Covers()) {
     SCOPED_TRACE(c.name);
@@ -142,7 +143,7 @@ TEST_F(CliBmpPath, BmpCoversGiveWhatTheDecodingPathGives) {
 TEST_F(CliBmpPath, SealedMessagesGoInAndOutOfTheFilesBytes) {
   const QString password = Write("password.txt", QByteArray(kPassword) + "\n");
   const QByteArray typed = "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 \xf0\x9f\x91\x8b\nline two\n";
-  const std::string kept = ToProgramLineBreaks(typed.toStdString());
+  const std::string kept = operations::ToProgramLineBreaks(typed.toStdString());
   const Cover& c = Covers().back();  // 32-bit with bit fields, from the top
   const QImage image = NoiseImage(150, 90, 9);  // large enough for a hidden well
   const QString bmp = Write("cover.bmp", BmpBytes(image, c.shape));

@@ -18,6 +18,7 @@
 #include "cli/Outcome.h"
 #include "cli/TerminalServices.h"
 #include "cli/Text.h"
+#include "operations/ProgramText.h"
 #include "operations/Notices.h"
 #include "pictures/QImageSurface.h"
 
@@ -215,10 +216,10 @@ TEST(CliText, LineBreaksAtTheBoundary) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.in));
-    EXPECT_EQ(ToProgramLineBreaks(c.in), c.program);
-    EXPECT_EQ(ToLfLineBreaks(c.in), c.lf);
+    EXPECT_EQ(operations::ToProgramLineBreaks(c.in), c.program);
+    EXPECT_EQ(operations::ToLfLineBreaks(c.in), c.lf);
     EXPECT_EQ(OneLine(c.in), c.one_line);
-    EXPECT_EQ(ProgramCharacterCount(c.in), c.characters);
+    EXPECT_EQ(operations::ProgramCharacterCount(c.in), c.characters);
   }
 }
 
@@ -455,7 +456,7 @@ TEST(CliInput, MessageIsReadUntilItHoldsMoreCharactersThanTheRoom) {
       EXPECT_TRUE(out == c.bytes);
       continue;
     }
-    EXPECT_EQ(result.characters, ProgramCharacterCount(out));
+    EXPECT_EQ(result.characters, operations::ProgramCharacterCount(out));
     EXPECT_GT(result.characters, c.room);
     EXPECT_EQ(c.bytes.compare(0, out.size(), out), 0);
     EXPECT_EQ(result.unread_bytes, c.bytes.size() - out.size());

@@ -39,6 +39,7 @@
 #include "PictureFixtures.h"
 #include "ShiftedCodes.h"
 #include "cli/Text.h"
+#include "operations/ProgramText.h"
 #include "codec/Carrier.h"
 #include "codec/Frame.h"
 #include "codec/PasswordShift.h"
@@ -431,7 +432,7 @@ TEST_F(CliProcess, WindowHidesCliUnhidesByteForByte) {
 
   const Result lf = RunCli({"unhide", "--lf", "-q", saved, "--password-file", PasswordFile()});
   EXPECT_EQ(lf.status, 0) << Str(lf.err);
-  EXPECT_EQ(Str(lf.out), ToLfLineBreaks(message));
+  EXPECT_EQ(Str(lf.out), operations::ToLfLineBreaks(message));
   EXPECT_TRUE(lf.err.isEmpty()) << Str(lf.err);
 }
 
@@ -444,7 +445,7 @@ TEST_F(CliProcess, CliHidesWindowUnhidesWithProgramLineBreaks) {
   ASSERT_EQ(r.status, 0) << Str(r.err);
   EXPECT_TRUE(r.out.isEmpty());
   EXPECT_EQ(Str(r.err), NoticeLine(Notice::Hidden) + Line(pictures::SavedText(output + ".bmp")));
-  EXPECT_EQ(UnhideThroughWindow(output + ".bmp", kPassword), ToProgramLineBreaks(typed.toStdString()));
+  EXPECT_EQ(UnhideThroughWindow(output + ".bmp", kPassword), operations::ToProgramLineBreaks(typed.toStdString()));
   // The picture itself is untouched, and only the hidden bits differ.
   EXPECT_EQ(pictures::LoadPicture(cover).image, testing::NoiseImage(64, 48, 7));
 }
@@ -596,7 +597,7 @@ TEST_F(CliProcess, SealedRoundTripsAnyCharacterAndRefusesOtherPasswordsAndDamage
   const QString cover = WritePicture("cover.png", noise);
   const QByteArray typed = "Привет 👋\nΓειά σου\n";
   const QByteArray password = "Пароль ключ\n";
-  const std::string message = ToProgramLineBreaks(typed.toStdString());
+  const std::string message = operations::ToProgramLineBreaks(typed.toStdString());
   for (const char* out : {"sealed.bmp", "sealed.png"}) {
     SCOPED_TRACE(out);
     const Result hidden = RunCli({"hide", "--seal", cover, Path(out), "--message-file", WriteFile("m.txt", typed),

@@ -84,5 +84,35 @@ TEST(StepProgressTest, QuietStepsEndAtTheNextPumpOrTheBarsEnd) {
   }
 }
 
+TEST(StepProgressTest, PercentIsWholeAndBoundedForEveryBar) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double max;
+    double value;
+    int percent;
+  };
+  const std::vector<Case> cases = {
+      {100, 0, 0},     {100, 1, 1},       {100, 99.9, 99}, {100, 100, 100}, {100, 250, 100},
+      {3, 1, 33},      {3, 2, 66},        {4'000'000, 39'999, 0},            {4'000'000, 40'000, 1},
+      {0, 5, 0},       {-10, 5, 0},       {100, -3, 0},    {kInf, 5, 0},     {kNan, 5, 0},
+      {100, kNan, 0},  {100, kInf, 100},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(operations::ProgressPercent({c.max, c.value}), c.percent) << c.max << " " << c.value;
+  }
+}
+
+TEST(StepProgressTest, MessageCapacityChoosesBetweenPlainAndSealed) {
+  for (const std::int64_t pixels : {std::int64_t{0}, std::int64_t{68}, std::int64_t{69}, std::int64_t{2347},
+                                    std::int64_t{12'000'000}}) {
+    EXPECT_EQ(operations::MessageCapacity(pixels, false), operations::PlainCapacity(pixels)) << pixels;
+    EXPECT_EQ(operations::MessageCapacity(pixels, true), operations::SealedCapacity(pixels)) << pixels;
+  }
+  EXPECT_EQ(operations::PlainCapacity(69), 1);
+  EXPECT_EQ(operations::PlainCapacity(68), 0);
+  EXPECT_EQ(operations::PlainCapacity(12'000'000), 3'999'978);
+}
+
 }  // namespace
 }  // namespace quarrow::fakes

@@ -56,7 +56,7 @@ class FakeServices : public operations::WindowServices {
     return ref;
   }
 
-  std::string PasswordText() override { return password; }
+  operations::Secret PasswordText() override { return operations::Secret(std::string_view(password)); }
   std::string MessageText() override { return message; }
   void SetMessageText(std::string_view utf8) override;
   bool SealRequested() override { return seal; }

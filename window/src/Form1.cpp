@@ -18,8 +18,6 @@
 #include "FilePayload.h"
 #include "FormServices.h"
 #include "WindowAccessibility.h"
-#include "codec/Carrier.h"
-#include "codec/Frame.h"
 #include "window/CommandStrip.h"
 #include "window/FormTexts.h"
 #include "window/MessageEditor.h"
@@ -261,8 +259,9 @@ void Form1::UpdateCapacityLabel() {
   if (!viewport_->HasPicture()) return;
   const QImage& image = viewport_->Image();
   const qint64 pixels = qint64{image.width()} * image.height();
-  capacity_label_->setText(seal_box_->isChecked() ? CapacityBytesText(operations::SealedCapacity(pixels))
-                                                  : CapacityText(codec::Capacity(pixels)));
+  const bool sealed = seal_box_->isChecked();
+  const std::int64_t room = operations::MessageCapacity(pixels, sealed);
+  capacity_label_->setText(sealed ? CapacityBytesText(room) : CapacityText(room));
 }
 
 void Form1::ShowBox(const QString& prompt, const QString& title, BoxIcon icon) {
@@ -276,10 +275,7 @@ void Form1::ShowBox(const QString& prompt, const QString& title, BoxIcon icon) {
 }
 
 void Form1::SyncProgressBar() {
-  const double max = progress_.max;
-  const double value = progress_.value;
-  int percent = 0;
-  if (max > 0 && value > 0 && std::isfinite(max)) percent = value >= max ? 100 : static_cast<int>(value * 100 / max);
+  const int percent = operations::ProgressPercent(progress_);
   if (percent == shown_percent_) return;
   shown_percent_ = percent;
   progress_bar_->setValue(percent);

@@ -2,6 +2,7 @@
 
 #include "FilePayload.h"
 
+#include <QByteArray>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -15,7 +16,14 @@
 
 namespace quarrow::window {
 
-std::string Form1::Services::PasswordText() { return form_.password_box_->text().toStdString(); }
+operations::Secret Form1::Services::PasswordText() {
+  // The box's own QString is Qt's to keep; the UTF-8 copy made here is ours
+  // and is wiped once the secret holds it.
+  QByteArray utf8 = form_.password_box_->text().toUtf8();
+  operations::Secret password(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+  operations::Wipe(utf8.data(), static_cast<std::size_t>(utf8.size()));
+  return password;
+}
 
 std::string Form1::Services::MessageText() {
   // toPlainText() would turn a no-break space into a space.

@@ -15,7 +15,7 @@ class Form1::Services final : public operations::WindowServices {
  public:
   explicit Services(Form1& form) : form_(form) {}
 
-  std::string PasswordText() override;
+  operations::Secret PasswordText() override;
   std::string MessageText() override;
   void SetMessageText(std::string_view utf8) override;
   // The seal control's state.

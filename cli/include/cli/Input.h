@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "operations/Secret.h"
+
 namespace quarrow::cli {
 
 enum class ReadError {
@@ -30,25 +32,8 @@ struct ReadResult {
   bool ok() const { return error == ReadError::None; }
 };
 
-// A string that wipes its bytes when it grows, is cleared or is destroyed,
-// so that no earlier buffer is handed back to the allocator still holding
-// them.
-class Secret {
- public:
-  Secret() = default;
-  ~Secret();
-  Secret(const Secret&) = delete;
-  Secret& operator=(const Secret&) = delete;
-
-  // Read freely; grow only through Append, which wipes the buffer it leaves.
-  std::string& value() { return value_; }
-  const std::string& value() const { return value_; }
-  void Append(char c);
-  void Clear();
-
- private:
-  std::string value_;
-};
+// The password's buffer: wiped when it grows, is cleared or is destroyed.
+using operations::Secret;
 
 // The most bytes a message can have and still fit in capacity characters:
 // a character takes at most four bytes in UTF-8, and hiding only adds

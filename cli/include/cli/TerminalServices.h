@@ -13,7 +13,6 @@
 #include "cli/Input.h"
 #include "cli/Outcome.h"
 #include "operations/WindowServices.h"
-#include "codec/Surface.h"
 
 namespace quarrow::cli {
 
@@ -46,16 +45,16 @@ class TerminalServices final : public operations::WindowServices {
   // surface: the picture, outliving the services. message uses CR LF for a
   // line break. seal: whether Hide seals it. progress_label names the run on
   // the progress line.
-  TerminalServices(codec::PictureSurface& surface, std::string message, bool seal, Reporter& reporter,
+  TerminalServices(operations::PictureSurface& surface, std::string message, bool seal, Reporter& reporter,
                    std::string progress_label);
 
   Secret& Password() { return password_; }
 
-  std::string PasswordText() override { return password_.value(); }
+  operations::Secret PasswordText() override { return operations::Secret(password_.view()); }
   std::string MessageText() override { return message_; }
   void SetMessageText(std::string_view utf8) override { message_.assign(utf8); }
   bool SealRequested() override { return seal_; }
-  codec::PictureSurface& Surface() override { return surface_; }
+  operations::PictureSurface& Surface() override { return surface_; }
   bool HasPicture() override { return true; }
   operations::ProgressBarState& Progress() override { return progress_; }
   // Failures are told at once, as a line; successes wait (ReportSuccesses).
@@ -88,7 +87,7 @@ class TerminalServices final : public operations::WindowServices {
   const std::string& Message() const { return message_; }
 
  private:
-  codec::PictureSurface& surface_;
+  operations::PictureSurface& surface_;
   std::string message_;
   bool seal_;
   Secret password_;

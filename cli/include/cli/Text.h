@@ -1,24 +1,11 @@
 #pragma once
-// Line breaks and characters at the terminal's boundary. The program's texts
-// use CR LF for a line break; files and terminals mostly use LF.
+// Characters at the terminal's boundary: what may be shown there, and the
+// command line's texts. The line-break rules are operations/ProgramText.h's.
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace quarrow::cli {
-
-// Each LF not already preceded by CR becomes CR LF; every other byte,
-// a lone CR included, stays as it is.
-std::string ToProgramLineBreaks(std::string_view text);
-
-// Each CR LF becomes LF; a lone CR or LF stays.
-std::string ToLfLineBreaks(std::string_view text);
-
-// The characters ToProgramLineBreaks(text) holds, counted as Hide counts
-// them (each byte that does not continue a UTF-8 sequence), without making
-// the copy.
-std::int64_t ProgramCharacterCount(std::string_view text);
 
 // A box's prompt as one line that is safe to show on a terminal: each CR LF,
 // lone CR or lone LF becomes one space, and every byte of a control

@@ -95,6 +95,18 @@ inline void StepProgress(ProgressBarState& progress, WindowServices& services) {
 // Hide's size check.
 inline std::int64_t SealedCapacity(std::int64_t pixel_count) { return seal::WellTextCapacity(pixel_count); }
 
+// Code-page characters of an unsealed message a surface of pixel_count
+// pixels can carry (codec::Capacity: one pixel triple a character, less the
+// framing); 0 when none.
+inline std::int64_t PlainCapacity(std::int64_t pixel_count) { return codec::Capacity(pixel_count); }
+
+// The room a picture of pixel_count pixels offers a message: SealedCapacity
+// (UTF-8 bytes) when it is to be sealed, else PlainCapacity (characters).
+// The one choice for the window's capacity label and quarrow-cli.
+inline std::int64_t MessageCapacity(std::int64_t pixel_count, bool sealed) {
+  return sealed ? SealedCapacity(pixel_count) : PlainCapacity(pixel_count);
+}
+
 // Files as payload (seal/Payload.h). A file is read only when it holds at
 // most kFileReadFactor times the bytes its record has room for, and never
 // more than seal::kMaxFileBytes: a larger one is refused from its size alone,
@@ -188,15 +200,15 @@ class Operations {
   void RunGuarded(void (Operations::*run)());
   void RunHide();
   // Hide of a chosen file in place of the message: always sealed.
-  void RunHideFile(const std::string& password, const ChosenFile& file);
+  void RunHideFile(std::string_view password, const ChosenFile& file);
   // Plans the well of record, applies it and shows Hidden; wipes record.
-  void HideRecord(std::string& record, const std::string& password);
+  void HideRecord(std::string& record, std::string_view password);
   void RunUnhide();
   // Opens the sealed message UnHide found and reports the outcome; a fault
   // of the key derivation (no memory) throws.
-  void OpenSealed(std::string_view sealed, const std::string& password);
+  void OpenSealed(std::string_view sealed, std::string_view password);
   // Looks for the hidden well of password and reports the outcome.
-  void ReadHiddenWell(const std::string& password);
+  void ReadHiddenWell(std::string_view password);
   // Runs work (the well's, taking the settings to use) on a worker thread
   // while this thread steps the bar from its progress and pumps events;
   // inline when no thread starts. AbandonRun during a pump stops the work.

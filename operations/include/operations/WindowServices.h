@@ -2,6 +2,7 @@
 // What Hide and UnHide need of the window. The Qt window implements this;
 // tests use a scripted fake. Every call happens on the one UI thread.
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "codec/Surface.h"
 #include "operations/Notice.h"
+#include "operations/Secret.h"
 #include "operations/StoredName.h"
 
 namespace quarrow::operations {
@@ -20,6 +22,21 @@ struct ProgressBarState {
   double max = 100;
   double value = 0;
 };
+
+// The bar as a whole percentage, the one figure the window's bar and
+// quarrow-cli's progress line show: 0 while max is not a positive finite
+// number or value is not above 0, 100 once value reaches max, else
+// value * 100 / max rounded down.
+inline int ProgressPercent(const ProgressBarState& progress) {
+  const double max = progress.max;
+  const double value = progress.value;
+  if (!(max > 0 && value > 0 && std::isfinite(max))) return 0;
+  return value >= max ? 100 : static_cast<int>(value * 100 / max);
+}
+
+// The picture surface the operations walk (codec/Surface.h), as the window
+// and quarrow-cli hand it over.
+using PictureSurface = codec::PictureSurface;
 
 enum class BoxIcon { Information, Critical };
 
@@ -43,8 +60,9 @@ class WindowServices {
  public:
   virtual ~WindowServices() = default;
 
-  // The password box's text as typed, UTF-8, spaces included.
-  virtual std::string PasswordText() = 0;
+  // The password box's text as typed, UTF-8, spaces included, in a buffer
+  // that is wiped when the operations are done with it.
+  virtual Secret PasswordText() = 0;
   // The message box's text, UTF-8, each line break as CR LF.
   virtual std::string MessageText() = 0;
   // Replaces the message box's text; utf8 uses CR LF for a line break.
