@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "RunSteps.h"
+#include "CoverRun.h"
 #include "operations/Operations.h"
 #include "pictures/BmpCarrier.h"
 #include "pictures/PictureFiles.h"

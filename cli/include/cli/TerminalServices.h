@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/Input.h"
-#include "cli/Outcome.h"
+#include "cli/ExitStatus.h"
 #include "operations/WindowServices.h"
 #include "codec/Surface.h"
 
