@@ -15,7 +15,7 @@
 #include "codec/Frame.h"
 #include "operations/Operations.h"
 #include "pictures/CauseLine.h"
-#include "pictures/PictureFiles.h"
+#include "pictures/SavePicture.h"
 #include "texts/NoticeTexts.h"
 
 namespace quarrow::cli {

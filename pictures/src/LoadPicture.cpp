@@ -22,7 +22,7 @@
 #include "PngReader.h"
 #include "Rgb32.h"
 #include "pictures/CauseLine.h"
-#include "pictures/PictureFiles.h"
+#include "pictures/LoadPicture.h"
 
 namespace quarrow::pictures {
 

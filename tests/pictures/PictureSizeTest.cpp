@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "PictureFixtures.h"
-#include "pictures/PictureFiles.h"
+#include "pictures/LoadPicture.h"
 #include "pictures/PictureSize.h"
 
 namespace quarrow::pictures {

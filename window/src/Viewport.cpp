@@ -10,7 +10,7 @@
 #include <array>
 #include <cmath>
 
-#include "pictures/PictureFiles.h"
+#include "pictures/LoadPicture.h"
 #include "window/DesignColours.h"
 #include "window/FormTexts.h"
 
