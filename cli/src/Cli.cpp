@@ -7,6 +7,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BmpPath.h"
@@ -18,6 +19,7 @@
 #include "cli/Text.h"
 #include "pictures/LoadPicture.h"
 #include "pictures/SavePicture.h"
+#include "pictures/PictureFile.h"
 #include "pictures/PictureSize.h"
 #include "pictures/QImageSurface.h"
 #include "texts/Translations.h"
@@ -67,11 +69,13 @@ int Run(const std::vector<std::string>& words) {
   // An uncompressed BMP cover, saved as BMP, is worked on in its own bytes.
   if (const std::optional<int> status = RunBmpPath(a, plan, reporter, output_path)) return *status;
 
+  // The cover is opened once, for its header and then its pixels.
+  pictures::PictureFile cover(QByteArray::fromStdString(a.picture));
   // The capacity, and a message too long for it, need only the size that
   // the picture's header gives: answered before any pixel is decoded.
   CoverSteps steps;
   if (a.verb == Verb::Capacity || a.verb == Verb::Hide) {
-    const pictures::HeaderSize header = pictures::PictureSizeFromHeader(QByteArray::fromStdString(a.picture));
+    const pictures::HeaderSize header = cover.SizeFromHeader();
     if (header.failed.error != pictures::LoadError::None) {
       reporter.Error(pictures::LoadErrorText(header.failed));
       return Code(ExitStatus::FileError);
@@ -95,7 +99,7 @@ int Run(const std::vector<std::string>& words) {
     }
   }
 
-  pictures::LoadedPicture loaded = pictures::LoadPicture(QByteArray::fromStdString(a.picture));
+  pictures::LoadedPicture loaded = std::move(cover).Load();
   if (!loaded.ok()) {
     reporter.Error(pictures::LoadErrorText(loaded));
     return Code(ExitStatus::FileError);
