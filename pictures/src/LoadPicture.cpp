@@ -24,6 +24,7 @@
 #include "Rgb32.h"
 #include "pictures/CauseLine.h"
 #include "pictures/LoadPicture.h"
+#include "pictures/PosixIo.h"
 
 namespace quarrow::pictures {
 
@@ -37,17 +38,8 @@ constexpr int kAllocationLimitMb = static_cast<int>(kMaxDecoderBufferBytes >> 20
 // since. Gives the read's errno in error when it fails.
 QByteArray ReadWhole(int fd, qint64 size, int& error) {
   QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
-  qint64 got = 0;
-  while (got < size) {
-    const ssize_t n = ::pread(fd, bytes.data() + got, static_cast<std::size_t>(size - got), got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      return {};
-    }
-    if (n == 0) break;
-    got += n;
-  }
+  const std::size_t got = ReadUpToAt(fd, bytes.data(), static_cast<std::size_t>(size), 0, error);
+  if (error != 0) return {};
   bytes.truncate(static_cast<qsizetype>(got));
   return bytes;
 }

@@ -16,6 +16,7 @@
 #include "LoadOutcome.h"
 #include "OpenedPicture.h"
 #include "PngReader.h"
+#include "pictures/PosixIo.h"
 
 namespace quarrow::pictures {
 
@@ -30,16 +31,10 @@ struct ContextFree {
 
 int ReadHeaderBytes(spng_ctx*, void* user, void* destination, std::size_t length) {
   const int fd = *static_cast<int*>(user);
-  auto* out = static_cast<char*>(destination);
-  while (length > 0) {
-    const ssize_t got = ::read(fd, out, length);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return SPNG_IO_ERROR;
-    if (got == 0) return SPNG_IO_EOF;
-    out += got;
-    length -= static_cast<std::size_t>(got);
-  }
-  return 0;
+  int error = 0;
+  const std::size_t got = ReadUpTo(fd, destination, length, error);
+  if (error != 0) return SPNG_IO_ERROR;
+  return got < length ? SPNG_IO_EOF : 0;
 }
 
 // The PNG's size from its IHDR chunk; invalid when the header cannot be read
