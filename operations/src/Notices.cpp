@@ -66,6 +66,17 @@ NoticeEntry NoticeSource(Notice notice) {
           kOutcomeTitle, BoxIcon::Critical};
 }
 
+NoticeEntry NoticeSource(Notice notice, const NoticeDetail& detail) {
+  NoticeEntry entry = NoticeSource(notice);
+  if (notice == Notice::MessageTooLong && detail.excess_in_bytes) {
+    entry.prompt = QUARROW_TEXT("Notices", "Sorry ! The message is %1 bytes longer than the picture can hold !");
+  } else if (notice == Notice::Unrepresentable && detail.seal_would_take) {
+    entry.prompt =
+        QUARROW_TEXT("Notices", "Sorry ! These characters cannot be used : %1\r\nSeal the message to hide them.");
+  }
+  return entry;
+}
+
 std::string NoticeDetailText(Notice notice, const NoticeDetail& detail) {
   switch (notice) {
     case Notice::Unrepresentable: return CharacterList(detail.characters);
@@ -75,7 +86,7 @@ std::string NoticeDetailText(Notice notice, const NoticeDetail& detail) {
 }
 
 NoticeBox NoticeText(Notice notice, const NoticeDetail& detail) {
-  const NoticeEntry entry = NoticeSource(notice);
+  const NoticeEntry entry = NoticeSource(notice, detail);
   std::string prompt(entry.prompt);
   if (const std::size_t at = prompt.find("%1"); at != std::string::npos) {
     prompt.replace(at, 2, NoticeDetailText(notice, detail));

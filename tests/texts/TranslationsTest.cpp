@@ -105,6 +105,39 @@ TEST(Translations, TheLocaleChoosesTheTexts) {
   }
 }
 
+// Qt's own dialogs speak the chosen language too: Qt's translations beside
+// the program's, with the program's filling what Qt leaves in English.
+TEST(Translations, QtsOwnDialogTextsFollowTheLanguage) {
+  struct QtText {
+    const char* context;
+    const char* source;
+    const char* de;
+    const char* fr;
+  };
+  const QtText texts[] = {
+      {"QAbstractFileIconProvider", "Folder", "Verzeichnis", "Dossier"},
+      {"QFileDialog", "Look in:", nullptr, nullptr},
+      {"QPlatformTheme", "Cancel", nullptr, nullptr},
+  };
+  for (const char* locale : {"de_DE", "fr_FR"}) {
+    SCOPED_TRACE(locale);
+    const Translations translations{QLocale(QString::fromLatin1(locale))};
+    ASSERT_TRUE(translations.Installed());
+    for (const QtText& t : texts) {
+      SCOPED_TRACE(t.source);
+      const QString shown = QCoreApplication::translate(t.context, t.source);
+      EXPECT_NE(shown, QString::fromLatin1(t.source));
+      const char* expected = QString::fromLatin1(locale).startsWith(QLatin1String("de")) ? t.de : t.fr;
+      if (expected != nullptr) {
+        EXPECT_EQ(shown, QString::fromUtf8(expected));
+      }
+    }
+  }
+  // English keeps Qt's English.
+  const Translations english{QLocale(QStringLiteral("en_US"))};
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+}
+
 TEST(Translations, EnglishStaysExactlyAsTheTextTable) {
   for (const char* locale : {"en_US", "en_GB", "C", "ja_JP"}) {
     SCOPED_TRACE(locale);

@@ -16,7 +16,7 @@ QString Translated(std::string_view source) {
 }  // namespace
 
 QString NoticePrompt(operations::Notice notice, const operations::NoticeDetail& detail) {
-  QString prompt = Translated(operations::NoticeSource(notice).prompt);
+  QString prompt = Translated(operations::NoticeSource(notice, detail).prompt);
   if (prompt.contains(QLatin1String("%1"))) {
     prompt = prompt.arg(QString::fromStdString(operations::NoticeDetailText(notice, detail)));
   }

@@ -172,6 +172,54 @@
         <translation>Nachricht versiegeln</translation>
     </message>
     <message>
+        <source>&amp;Password :</source>
+        <translation>&amp;Passwort :</translation>
+    </message>
+    <message>
+        <source>&amp;Text  :</source>
+        <translation>&amp;Text  :</translation>
+    </message>
+    <message>
+        <source>This picture can contain upto %1 bytes.</source>
+        <translation>Dieses Bild kann bis zu %1 Bytes aufnehmen.</translation>
+    </message>
+    <message>
+        <source>Text Length : %1 bytes</source>
+        <translation>Textlänge : %1 Bytes</translation>
+    </message>
+    <message>
+        <source>Picture, %1 x %2 pixels</source>
+        <translation>Bild, %1 x %2 Pixel</translation>
+    </message>
+    <message>
+        <source>Picture %1, %2 x %3 pixels</source>
+        <translation>Bild %1, %2 x %3 Pixel</translation>
+    </message>
+    <message>
+        <source>%1 %</source>
+        <translation>%1 %</translation>
+    </message>
+    <message>
+        <source>%1, zoom %2</source>
+        <translation>%1, Zoom %2</translation>
+    </message>
+    <message>
+        <source>Progress</source>
+        <translation>Fortschritt</translation>
+    </message>
+    <message>
+        <source>Progress: %1 %</source>
+        <translation>Fortschritt: %1 %</translation>
+    </message>
+    <message>
+        <source>Finished.</source>
+        <translation>Fertig.</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+O or the context menu (Menu key) hides a file in place of the text; a file dropped here is hidden too.</source>
+        <translation>Strg+Umschalt+O oder das Kontextmenü (Menütaste) versteckt eine Datei an Stelle des Textes; eine hier abgelegte Datei wird ebenso versteckt.</translation>
+    </message>
+    <message>
         <source>Hide a File...</source>
         <translation>Eine Datei verstecken...</translation>
     </message>
@@ -294,6 +342,16 @@ Das Programm wird jetzt beendet !</translation>
         <source>Sorry ! This message is sealed in a newer format than this version can open.</source>
         <translation>Leider ist diese Nachricht in einem neueren Format versiegelt, als diese Version öffnen kann.</translation>
     </message>
+    <message>
+        <source>Sorry ! The message is %1 bytes longer than the picture can hold !</source>
+        <translation>Leider ist die Nachricht %1 Bytes länger, als das Bild aufnehmen kann !</translation>
+    </message>
+    <message>
+        <source>Sorry ! These characters cannot be used : %1<byte value="xd"/>
+Seal the message to hide them.</source>
+        <translation>Leider können diese Zeichen nicht verwendet werden : %1<byte value="xd"/>
+Versiegeln Sie die Nachricht, um sie zu verstecken.</translation>
+    </message>
 </context>
 <context>
     <name>PictureFiles</name>
@@ -368,6 +426,29 @@ Das Programm wird jetzt beendet !</translation>
     <message>
         <source>Reason : %1.</source>
         <translation>Grund : %1.</translation>
+    </message>
+</context>
+<context>
+    <name>QAbstractFileIconProvider</name>
+    <message>
+        <source>Folder</source>
+        <translation>Verzeichnis</translation>
+    </message>
+    <message>
+        <source>Drive</source>
+        <translation>Laufwerk</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Shortcut</source>
+        <translation>Symbolischer Link</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Unbekannt</translation>
     </message>
 </context>
 <context>

@@ -172,6 +172,54 @@
         <translation>Sceller le message</translation>
     </message>
     <message>
+        <source>&amp;Password :</source>
+        <translation>&amp;Mot de passe :</translation>
+    </message>
+    <message>
+        <source>&amp;Text  :</source>
+        <translation>&amp;Texte :</translation>
+    </message>
+    <message>
+        <source>This picture can contain upto %1 bytes.</source>
+        <translation>Cette image peut contenir jusqu&apos;à %1 octets.</translation>
+    </message>
+    <message>
+        <source>Text Length : %1 bytes</source>
+        <translation>Longueur : %1 octets</translation>
+    </message>
+    <message>
+        <source>Picture, %1 x %2 pixels</source>
+        <translation>Image, %1 x %2 pixels</translation>
+    </message>
+    <message>
+        <source>Picture %1, %2 x %3 pixels</source>
+        <translation>Image %1, %2 x %3 pixels</translation>
+    </message>
+    <message>
+        <source>%1 %</source>
+        <translation>%1 %</translation>
+    </message>
+    <message>
+        <source>%1, zoom %2</source>
+        <translation>%1, zoom %2</translation>
+    </message>
+    <message>
+        <source>Progress</source>
+        <translation>Progression</translation>
+    </message>
+    <message>
+        <source>Progress: %1 %</source>
+        <translation>Progression : %1 %</translation>
+    </message>
+    <message>
+        <source>Finished.</source>
+        <translation>Terminé.</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+O or the context menu (Menu key) hides a file in place of the text; a file dropped here is hidden too.</source>
+        <translation>Ctrl+Maj+O ou le menu contextuel (touche Menu) cache un fichier à la place du texte ; un fichier déposé ici est caché aussi.</translation>
+    </message>
+    <message>
         <source>Hide a File...</source>
         <translation>Cacher un fichier...</translation>
     </message>
@@ -294,6 +342,16 @@ Le programme va maintenant se fermer !</translation>
         <source>Sorry ! This message is sealed in a newer format than this version can open.</source>
         <translation>Désolé ! Ce message est scellé dans un format plus récent que ce que cette version sait ouvrir.</translation>
     </message>
+    <message>
+        <source>Sorry ! The message is %1 bytes longer than the picture can hold !</source>
+        <translation>Désolé ! Le message a %1 octets de plus que ce que l&apos;image peut contenir !</translation>
+    </message>
+    <message>
+        <source>Sorry ! These characters cannot be used : %1<byte value="xd"/>
+Seal the message to hide them.</source>
+        <translation>Désolé ! Ces caractères ne peuvent pas être utilisés : %1<byte value="xd"/>
+Scellez le message pour les cacher.</translation>
+    </message>
 </context>
 <context>
     <name>PictureFiles</name>
@@ -368,6 +426,29 @@ Le programme va maintenant se fermer !</translation>
     <message>
         <source>Reason : %1.</source>
         <translation>Raison : %1.</translation>
+    </message>
+</context>
+<context>
+    <name>QAbstractFileIconProvider</name>
+    <message>
+        <source>Folder</source>
+        <translation>Dossier</translation>
+    </message>
+    <message>
+        <source>Drive</source>
+        <translation>Lecteur</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Fichier</translation>
+    </message>
+    <message>
+        <source>Shortcut</source>
+        <translation>Raccourci</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Inconnu</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStringList>
 
 #include "window/FormTexts.h"
@@ -20,6 +21,11 @@ void Prepare(QFileDialog& dialog, const QString& name, QFileDialog::AcceptMode m
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(mode);
   dialog.setFileMode(QFileDialog::AnyFile);
+  // Room for the name, size, type and date columns in full, within the
+  // screen.
+  QSize room(820, 520);
+  if (const QScreen* screen = dialog.screen()) room = room.boundedTo(screen->availableGeometry().size());
+  dialog.resize(room);
   if (!last.isEmpty()) {
     const QFileInfo info(last);
     dialog.setDirectory(info.absolutePath());

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "Announcer.h"
 #include "pictures/SaveFile.h"
 #include "window/Dialogs.h"
 #include "window/Form1.h"
@@ -52,6 +53,9 @@ FilePayload::FilePayload(Form1& form) : QObject(&form), form_(form) {
   action_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
   action_->setShortcutContext(Qt::WindowShortcut);
   form.addAction(action_);
+  // The entry's keys, for a screen reader: its shortcut is shown only in
+  // the context menu.
+  form.message_box_->setAccessibleDescription(MessageBoxDescription());
   connect(action_, &QAction::triggered, this, [this] { ChooseThroughDialog(); });
   form.message_box_->SetMenuExtension([this](QMenu& menu) { AddToMenu(menu); });
   // Typing in the box while it shows the file takes the text instead.
@@ -106,9 +110,11 @@ bool FilePayload::Choose(const QString& path) {
 
 void FilePayload::ShowChosen() {
   showing_ = true;
-  form_.message_box_->setPlainText(
-      Tr("File to hide: %1 (%2 bytes)").arg(QFileInfo(path_).fileName(), QLocale().toString(qint64{chosen_.size})));
+  const QString shown =
+      Tr("File to hide: %1 (%2 bytes)").arg(QFileInfo(path_).fileName(), QLocale().toString(qint64{chosen_.size}));
+  form_.message_box_->setPlainText(shown);
   showing_ = false;
+  form_.announcer_->Announce(shown);
 }
 
 void FilePayload::Drop() {

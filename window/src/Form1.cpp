@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
@@ -19,8 +20,15 @@
 #include <exception>
 #include <limits>
 
+#include <QProxyStyle>
+#include <QToolButton>
+
+#include "Announcer.h"
+#include "FocusMark.h"
 #include "FilePayload.h"
 #include "FormServices.h"
+#include "PasswordBox.h"
+#include "WindowAccessibility.h"
 #include "codec/Carrier.h"
 #include "codec/Frame.h"
 #include "window/Artwork.h"
@@ -101,11 +109,34 @@ constexpr int kFreeSpaceRight = 158;
 // rectangle's top at 464: room for a second line.
 constexpr int kLengthLabelMaxHeight = 464 - 432;
 
+// What a label shows: its text without the "&" that marks its Alt key.
+QString ShownText(const QString& text) {
+  QString shown;
+  shown.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == u'&' && i + 1 < text.size()) ++i;
+    shown.append(text[i]);
+  }
+  return shown;
+}
+
+// Labels whose Alt key works but is not underlined: the design shows them
+// without a mark.
+class NoMnemonicMarks final : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == QStyle::SH_UnderlineShortcut) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
+
 // Keeps label at its design place while its text fits there. A longer text
 // widens it rightwards into the free space, up to kFreeSpaceRight; a text
 // too long even for that breaks onto further lines, up to max_height.
 void FitLabel(QLabel* label, QRect design, int max_height) {
-  const int needed = label->fontMetrics().horizontalAdvance(label->text()) + 1;
+  const int needed = label->fontMetrics().horizontalAdvance(ShownText(label->text())) + 1;
   const int widest = kFreeSpaceRight - design.left();
   if (needed <= design.width()) {
     label->setWordWrap(false);
@@ -166,6 +197,7 @@ Form1::Form1(std::unique_ptr<Dialogs> dialogs, EndProgram end_program, QWidget* 
       end_program_(end_program ? std::move(end_program) : EndProgram([] { QCoreApplication::exit(0); })),
       services_(std::make_unique<FormServices>(*this)),
       operations_(std::make_unique<operations::Operations>(*services_)) {
+  InstallWindowAccessibility();
   setObjectName(QStringLiteral("Form1"));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -191,13 +223,26 @@ Form1::Form1(std::unique_ptr<Dialogs> dialogs, EndProgram end_program, QWidget* 
 Form1::~Form1() = default;
 
 void Form1::BuildDesign() {
+  // First, so every other control lies above it.
+  announcer_ = new Announcer(this);
+
   banner_ = new Banner(this);
   banner_->setObjectName(QStringLiteral("Image1"));
+  // The window's title says what the banner shows.
+  SetDecorative(banner_);
   // Wider than the client area: the window cuts it at its right edge.
   banner_->setGeometry(0, 8, 684, 63);
 
   viewport_ = new window::Viewport(this);
   viewport_->move(24, 88);
+  // A zoom while the picture has the focus is spoken; a load's return to
+  // actual size is not (the capacity is spoken then).
+  connect(viewport_, &window::Viewport::ZoomChanged, this, [this] {
+    const QWidget* focus = focusWidget();
+    if (focus != nullptr && (focus == viewport_ || viewport_->isAncestorOf(focus))) {
+      announcer_->Announce(viewport_->ZoomSummary());
+    }
+  });
 
   progress_bar_ = new QProgressBar(this);
   progress_bar_->setObjectName(QStringLiteral("ProgressBar"));
@@ -205,13 +250,14 @@ void Form1::BuildDesign() {
   progress_bar_->setRange(0, 100);
   progress_bar_->setValue(0);
   progress_bar_->setTextVisible(false);
+  progress_bar_->setAccessibleName(ProgressBarName());
 
   capacity_label_ = MakeLabel(this, "lblTotalChar", NoPictureText(), {120, 346, 441, 17}, Arial(13), LabelTextColour(),
                               Qt::AlignHCenter | Qt::AlignTop);
   password_label_ =
-      MakeLabel(this, "Label1", PasswordLabelText(), kPasswordLabelPlace, Arial(16, true), LabelTextColour());
+      MakeLabel(this, "Label1", PasswordLabelMnemonic(), kPasswordLabelPlace, Arial(16, true), LabelTextColour());
 
-  password_box_ = new QLineEdit(this);
+  password_box_ = new PasswordBox(this);
   password_box_->setObjectName(QStringLiteral("txtPassword"));
   password_box_->setGeometry(160, 368, 489, 25);
   password_box_->setFont(Arial(16));
@@ -232,11 +278,26 @@ void Form1::BuildDesign() {
     password_toggle_->setText(shown ? HidePasswordName() : ShowPasswordName());
     password_toggle_->setToolTip(shown ? HidePasswordTip() : ShowPasswordTip());
   });
-  // The labels name their boxes for assistive technology (they carry no
-  // mnemonic, so nothing shows of it).
+  // The eye: a tab stop after the box (Space toggles it), with a mark
+  // while it has the focus.
+  for (auto* button : password_box_->findChildren<QToolButton*>()) {
+    if (button->defaultAction() == password_toggle_) password_eye_ = button;
+  }
+  if (password_eye_ != nullptr) {
+    password_eye_->setObjectName(QStringLiteral("PasswordEye"));
+    password_eye_->setFocusPolicy(Qt::TabFocus);
+    new FocusMark(password_eye_, password_box_, 0);
+  }
+  // The labels name their boxes for assistive technology, and their Alt
+  // keys go to them; the keys are not underlined, as in the design.
+  auto* no_marks = new NoMnemonicMarks();
+  no_marks->setParent(this);
+  password_label_->setStyle(no_marks);
   password_label_->setBuddy(password_box_);
 
-  message_label_ = MakeLabel(this, "Label2", MessageLabelText(), kMessageLabelPlace, Arial(16, true), LabelTextColour());
+  message_label_ =
+      MakeLabel(this, "Label2", MessageLabelMnemonic(), kMessageLabelPlace, Arial(16, true), LabelTextColour());
+  message_label_->setStyle(no_marks);
 
   // Lines unwrapped; Tab moves on through the window, as in the other boxes.
   message_box_ = new MessageEditor(this);
@@ -270,7 +331,20 @@ void Form1::BuildDesign() {
                                                                            seal_key.toString(QKeySequence::NativeText)));
   seal_box_->setAccessibleName(SealControlName());
   seal_box_->setAccessibleDescription(SealControlTip());
-  connect(seal_box_, &QCheckBox::toggled, this, &Form1::UpdateCapacityLabel);
+  // The style draws no focus mark on the box here, whether it is reached by
+  // Tab or by its Alt key: a mark of the window's own, as on the eye.
+  new FocusMark(seal_box_, seal_box_, 0);
+  connect(seal_box_, &QCheckBox::toggled, this, [this] {
+    UpdateCapacityLabel();
+    if (length_shown_) UpdateLengthLabel();
+    if (viewport_->HasPicture()) announcer_->Announce(capacity_label_->text());
+  });
+  // A key that moves the focus (Alt+S, Alt+P, Alt+T) shows the focus mark,
+  // as Tab does.
+  for (QWidget* w : {static_cast<QWidget*>(seal_box_), static_cast<QWidget*>(password_box_),
+                     static_cast<QWidget*>(message_box_)}) {
+    w->installEventFilter(this);
+  }
 
   // Dragged files go to the window, dragged text to the box.
   message_box_->viewport()->installEventFilter(this);
@@ -282,6 +356,7 @@ void Form1::BuildStrip() {
     const StripEntry& entry = kStrip[i];
     auto* shape = new StripShape(this);
     shape->setObjectName(QStringLiteral("Shape%1").arg(i));
+    SetDecorative(shape);
     shape->setGeometry(entry.shape);
     strip_shapes_[static_cast<std::size_t>(i)] = shape;
   }
@@ -334,7 +409,12 @@ void Form1::BuildStrip() {
   QWidget::setTabOrder(viewport_->HorizontalBar(), viewport_->VerticalBar());
   QWidget::setTabOrder(viewport_->VerticalBar(), viewport_->Corner());
   QWidget::setTabOrder(viewport_->Corner(), password_box_);
-  QWidget::setTabOrder(password_box_, seal_box_);
+  QWidget* after_password = password_box_;
+  if (password_eye_ != nullptr) {
+    QWidget::setTabOrder(password_box_, password_eye_);
+    after_password = password_eye_;
+  }
+  QWidget::setTabOrder(after_password, seal_box_);
   QWidget* previous = seal_box_;
   for (StripLabel* button : strip_buttons_) {
     QWidget::setTabOrder(previous, button);
@@ -384,16 +464,14 @@ void Form1::RunCommand(Command command) {
   }
   switch (command) {
     case Command::Hide:
-      services_->ForgetLastPump();
       hide_under_way_ = true;
-      operations_->HideMessage();
+      RunOperation(&operations::Operations::HideMessage);
       hide_under_way_ = false;
       viewport_->PixelsChanged();
       MaskPassword();
       break;
     case Command::Unhide:
-      services_->ForgetLastPump();
-      operations_->UnhideMessage();
+      RunOperation(&operations::Operations::UnhideMessage);
       MaskPassword();
       break;
     case Command::LoadPicture:
@@ -413,6 +491,23 @@ void Form1::RunCommand(Command command) {
       break;
   }
   SyncProgressBar();
+}
+
+void Form1::RunOperation(void (operations::Operations::*run)()) {
+  services_->ForgetLastPump();
+  last_progress_announcement_ = std::chrono::steady_clock::now();
+  progress_announced_ = false;
+  (operations_.get()->*run)();
+  progress_announced_ = false;
+}
+
+void Form1::AnnounceProgress() {
+  if (!operations_->RunUnderWay()) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_progress_announcement_ < progress_every_) return;
+  last_progress_announcement_ = now;
+  progress_announced_ = true;
+  announcer_->Announce(ProgressAnnouncement(progress_bar_->value()));
 }
 
 void Form1::LoadPictureCommand() {
@@ -436,8 +531,10 @@ bool Form1::LoadPictureFile(const QString& path) {
     return false;
   }
   viewport_->SetPicture(std::move(loaded.image));
+  viewport_->SetPictureName(QFileInfo(path).fileName());
   unsaved_message_ = false;
   UpdateCapacityLabel();
+  announcer_->Announce(capacity_label_->text());
   return true;
 }
 
@@ -479,6 +576,10 @@ void Form1::dropEvent(QDropEvent* event) { TakeDrop(event); }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  if (type == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() == Qt::ShortcutFocusReason) {
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    static_cast<QWidget*>(watched)->update();
+  }
   if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
     auto* drop = static_cast<QDropEvent*>(event);
     // One file dropped on the message box is the file to hide.
@@ -547,19 +648,28 @@ void Form1::UpdateCapacityLabel() {
   if (!viewport_->HasPicture()) return;
   const QImage& image = viewport_->Image();
   const qint64 pixels = qint64{image.width()} * image.height();
-  capacity_label_->setText(
-      CapacityText(seal_box_->isChecked() ? operations::SealedCapacity(pixels) : codec::Capacity(pixels)));
+  capacity_label_->setText(seal_box_->isChecked() ? CapacityBytesText(operations::SealedCapacity(pixels))
+                                                  : CapacityText(codec::Capacity(pixels)));
 }
 
 void Form1::UpdateLengthLabel() {
   // The editor keeps the count as the text changes: reading four million
   // characters again on every keystroke would be the wait.
-  length_label_->setText(LengthText(message_box_->MessageLength()));
+  length_shown_ = true;
+  length_label_->setText(seal_box_->isChecked() ? LengthBytesText(message_box_->MessageUtf8Length())
+                                                : LengthText(message_box_->MessageLength()));
   FitLabel(length_label_, kLengthLabelPlace, kLengthLabelMaxHeight);
+  // Said once the typing pauses, not at every key.
+  if (message_box_->hasFocus()) announcer_->AnnounceAtPause(length_label_->text());
 }
 
 void Form1::ShowBox(const QString& prompt, const QString& title, BoxIcon icon) {
   SyncProgressBar();
+  // A run that told its progress tells its end, before its box.
+  if (progress_announced_) {
+    progress_announced_ = false;
+    announcer_->Announce(RunEndAnnouncement());
+  }
   dialogs_->ShowMessage(this, prompt, title, icon);
 }
 

@@ -22,7 +22,9 @@ std::string FormServices::MessageText() {
   return MessageFromDocument(form_.message_box_->document()->toRawText());
 }
 
-void FormServices::SetMessageText(std::string_view utf8) { form_.message_box_->setPlainText(DocumentFromMessage(utf8)); }
+// One undo step with the emptying before it (UnHide's): Ctrl+Z brings back
+// what was typed.
+void FormServices::SetMessageText(std::string_view utf8) { form_.message_box_->ReplaceAll(DocumentFromMessage(utf8)); }
 
 bool FormServices::SealRequested() { return form_.seal_box_->isChecked(); }
 
@@ -35,12 +37,19 @@ operations::ProgressBarState& FormServices::Progress() { return form_.progress_;
 void FormServices::ShowNotice(operations::Notice notice, const operations::NoticeDetail& detail) {
   // From here the picture holds a message that only a save keeps.
   if (notice == operations::Notice::Hidden) form_.unsaved_message_ = true;
-  form_.ShowBox(texts::NoticePrompt(notice, detail), texts::NoticeTitle(notice), texts::NoticeIcon(notice));
+  // Worded for the seal control's state: sealed sizes count bytes, and an
+  // unsealed message is told that a seal would take its characters.
+  operations::NoticeDetail worded = detail;
+  const bool sealing = form_.seal_box_->isChecked();
+  worded.excess_in_bytes = notice == operations::Notice::MessageTooLong && sealing;
+  worded.seal_would_take = notice == operations::Notice::Unrepresentable && !sealing;
+  form_.ShowBox(texts::NoticePrompt(notice, worded), texts::NoticeTitle(notice), texts::NoticeIcon(notice));
 }
 
 void FormServices::PumpEvents() {
   if (std::chrono::steady_clock::now() - last_pump_ < kPumpInterval) return;
   form_.SyncProgressBar();
+  form_.AnnounceProgress();
   QCoreApplication::processEvents();
   last_pump_ = std::chrono::steady_clock::now();
 }

@@ -1,8 +1,10 @@
 #include "window/FormTexts.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QStringList>
 #include <array>
+#include <cmath>
 
 #include "texts/NoticeTexts.h"
 
@@ -65,6 +67,15 @@ QString LengthText(std::int64_t length) {
 
 QString PasswordLabelText() { return QCoreApplication::translate("Form1", "Password :"); }
 QString MessageLabelText() { return QCoreApplication::translate("Form1", "Text  :"); }
+QString PasswordLabelMnemonic() { return QCoreApplication::translate("Form1", "&Password :"); }
+QString MessageLabelMnemonic() { return QCoreApplication::translate("Form1", "&Text  :"); }
+
+QString CapacityBytesText(std::int64_t capacity) {
+  return QCoreApplication::translate("Form1", "This picture can contain upto %1 bytes.").arg(QString::number(capacity));
+}
+QString LengthBytesText(std::int64_t length) {
+  return QCoreApplication::translate("Form1", "Text Length : %1 bytes").arg(QString::number(length));
+}
 
 QString StripCaption(int index) {
   if (index < 0 || index >= static_cast<int>(kStripCaptions.size())) return {};
@@ -83,7 +94,43 @@ QString ViewportDescription() {
                                      "Ctrl+Plus and Ctrl+Minus zoom, Ctrl+0 shows the actual size, "
                                      "Ctrl+9 fits the whole picture into the view.");
 }
+
+QString MessageBoxDescription() {
+  return QCoreApplication::translate("Form1",
+                                     "Ctrl+Shift+O or the context menu (Menu key) hides a file in place of the "
+                                     "text; a file dropped here is hidden too.");
+}
 QString SurfaceName() { return QCoreApplication::translate("Form1", "Picture surface"); }
+
+QString PictureSummaryText(const QString& file_name, int width, int height) {
+  if (file_name.isEmpty()) {
+    return QCoreApplication::translate("Form1", "Picture, %1 x %2 pixels")
+        .arg(QString::number(width), QString::number(height));
+  }
+  // One arg() for all three: a name may hold "%2" itself.
+  return QCoreApplication::translate("Form1", "Picture %1, %2 x %3 pixels")
+      .arg(file_name, QString::number(width), QString::number(height));
+}
+
+QString ZoomPercentText(double zoom) {
+  const double percent = zoom * 100;
+  // Whole percentages, with decimals only where rounding would hide that
+  // the zoom is not 1 or not 0.
+  int decimals = 0;
+  if (std::abs(percent - 100) < 0.5 || percent < 10) decimals = percent < 1 ? 2 : 1;
+  const QString number = QLocale().toString(percent, 'f', decimals);
+  return QCoreApplication::translate("Form1", "%1 %").arg(number);
+}
+
+QString ZoomedSummaryText(const QString& summary, const QString& zoom_percent) {
+  return QCoreApplication::translate("Form1", "%1, zoom %2").arg(summary, zoom_percent);
+}
+
+QString ProgressBarName() { return QCoreApplication::translate("Form1", "Progress"); }
+QString ProgressAnnouncement(int percent) {
+  return QCoreApplication::translate("Form1", "Progress: %1 %").arg(percent);
+}
+QString RunEndAnnouncement() { return QCoreApplication::translate("Form1", "Finished."); }
 
 QString UnsavedPictureText() {
   return QCoreApplication::translate("Form1",

@@ -73,9 +73,12 @@ bool IsWordSeparator(QChar c) {
   }
 }
 
+// Whether text may change a count of Specials: anything but ASCII, or a
+// line break (which counts more than its one unit).
 bool HoldsSpecials(QStringView text) {
   for (const QChar c : text) {
-    if (c.isSurrogate() || c.unicode() == kLineSeparator) return true;
+    const char16_t u = c.unicode();
+    if (u >= 0x80 || u == u'\n' || u == u'\r') return true;
   }
   return false;
 }
@@ -211,6 +214,10 @@ std::int64_t MessageEditor::MessageLength() const {
          specials_.surrogate_pairs;
 }
 
+std::int64_t MessageEditor::MessageUtf8Length() const {
+  return std::int64_t{document_->characterCount() - 1} + specials_.utf8_extra;
+}
+
 QString MessageEditor::SelectedText() const { return Text(SelectionStart(), SelectionEnd()); }
 
 int MessageEditor::RowCount() const { return rows_->Count(); }
@@ -252,6 +259,24 @@ void MessageEditor::setPlainText(const QString& text) {
   horizontalScrollBar()->setValue(0);
   CursorChanged(old_position, old_anchor);
   viewport()->update();
+}
+
+void MessageEditor::ReplaceAll(const QString& text) {
+  const QString insertable = Insertable(text);
+  // A text that follows a replacement that emptied the box joins its step.
+  const bool joins = last_kind_ == EditKind::Whole && LastPosition() == 0;
+  if (LastPosition() == 0 && insertable.isEmpty()) return;
+  Replace(0, LastPosition(), insertable, joins ? EditKind::Whole : EditKind::Other);
+  last_kind_ = EditKind::Whole;
+  last_edit_at_ = 0;
+  const int old_position = position_;
+  const int old_anchor = anchor_;
+  position_ = anchor_ = 0;
+  at_row_end_ = false;
+  wanted_x_ = -1;
+  verticalScrollBar()->setValue(0);
+  horizontalScrollBar()->setValue(0);
+  CursorChanged(old_position, old_anchor);
 }
 
 void MessageEditor::Replace(int from, int to, const QString& text, EditKind kind) {
@@ -397,6 +422,23 @@ MessageEditor::Specials MessageEditor::CountSpecials(QStringView text) {
   const qsizetype n = text.size();
   for (qsizetype i = 0; i < n; ++i) {
     const char16_t c = text[i].unicode();
+    if (c < 0x80) {
+      // In the document a line break is one paragraph separator; in a text
+      // given to setPlainText it may be LF, CR or CR LF (one break).
+      if (c == u'\n' || (c == u'\r' && (i + 1 == n || text[i + 1].unicode() != u'\n'))) {
+        ++counted.utf8_extra;
+        counted.any = true;
+      }
+      continue;
+    }
+    counted.any = true;
+    if (c < 0x800) {
+      ++counted.utf8_extra;
+    } else if (QChar::isSurrogate(c) || c == QChar::ParagraphSeparator || c == kLineSeparator) {
+      ++counted.utf8_extra;
+    } else {
+      counted.utf8_extra += 2;
+    }
     if (c == kLineSeparator) {
       ++counted.line_separators;
       counted.any = true;
@@ -426,6 +468,7 @@ void MessageEditor::CountAfterEdit() {
   const Specials after = CountSpecials(Text(pending_count_.from - 1, pending_count_.end + 1));
   specials_.surrogate_pairs += after.surrogate_pairs - pending_count_.before.surrogate_pairs;
   specials_.line_separators += after.line_separators - pending_count_.before.line_separators;
+  specials_.utf8_extra += after.utf8_extra - pending_count_.before.utf8_extra;
   specials_.any = specials_.any || after.any;
 }
 

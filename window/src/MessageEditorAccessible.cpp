@@ -21,6 +21,12 @@ class MessageEditorAccessible final : public QAccessibleWidget,
     return QAccessibleWidget::interface_cast(type);
   }
 
+  // The box is one text: its scroll bars and their holders are not
+  // controls of their own (they take no focus).
+  int childCount() const override { return 0; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+
   QAccessible::State state() const override {
     QAccessible::State state = QAccessibleWidget::state();
     state.editable = true;
@@ -69,8 +75,11 @@ class MessageEditorAccessible final : public QAccessibleWidget,
       editor->verticalScrollBar()->setValue(row);
     }
   }
-  QString attributes(int offset, int* start, int* end) const override {
-    *start = *end = offset;
+  // The text has no attributes: one run over all of it. A run of no length
+  // made screen readers stop one character short of each line's end.
+  QString attributes(int, int* start, int* end) const override {
+    *start = 0;
+    *end = characterCount();
     return QString();
   }
 

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -10,6 +12,8 @@
 #include <array>
 #include <cmath>
 
+#include "FocusMark.h"
+#include "WindowAccessibility.h"
 #include "pictures/LoadPicture.h"
 #include "window/DesignColours.h"
 #include "window/FormTexts.h"
@@ -61,7 +65,9 @@ class PictureBoxWidget final : public QWidget {
   explicit PictureBoxWidget(Viewport& viewport) : QWidget(&viewport), viewport_(viewport) {
     setObjectName(QStringLiteral("PictureBox"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setFocusPolicy(Qt::StrongFocus);
+    // The frame around it is the picture's one focus stop: a click here
+    // focuses the frame, and keys sent here go on to it.
+    setFocusPolicy(Qt::NoFocus);
   }
 
   // The pixels or the zoom changed: what is kept of an earlier drawing no
@@ -143,6 +149,7 @@ class PictureBoxWidget final : public QWidget {
 };
 
 Viewport::Viewport(QWidget* parent) : QFrame(parent) {
+  InstallWindowAccessibility();
   setObjectName(QStringLiteral("Picture1"));
   setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
   setFixedSize(kFrameSize);
@@ -183,7 +190,28 @@ Viewport::Viewport(QWidget* parent) : QFrame(parent) {
   corner_->setAutoFillBackground(true);
   corner_->hide();
 
+  zoom_mark_ = new QLabel(this);
+  zoom_mark_->setObjectName(QStringLiteral("ZoomMark"));
+  zoom_mark_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  zoom_mark_->setAutoFillBackground(true);
+  zoom_mark_->setMargin(2);
+  QFont small = zoom_mark_->font();
+  small.setPixelSize(11);
+  zoom_mark_->setFont(small);
+  QPalette mark = zoom_mark_->palette();
+  mark.setColor(QPalette::Window, QColor(255, 255, 255, 220));
+  mark.setColor(QPalette::WindowText, QColor(0, 0, 64));
+  zoom_mark_->setPalette(mark);
+  SetDecorative(zoom_mark_);
+  zoom_mark_->hide();
+
+  // The frame's mark lies inside its border, over the picture; each bar's
+  // over the bar.
+  new FocusMark(this, this, 1, [this] { return contentsRect(); });
+  for (QScrollBar* bar : {hscroll_, vscroll_}) new FocusMark(bar, this, 1);
+
   FitScrollBars();
+  Describe();
 }
 
 Viewport::~Viewport() = default;
@@ -200,6 +228,40 @@ void Viewport::SetPicture(QImage image) {
   hscroll_->setValue(0);
   vscroll_->setValue(0);
   surface_view_->Invalidate();
+  Describe();
+}
+
+void Viewport::SetPictureName(const QString& name) {
+  picture_name_ = name;
+  Describe();
+}
+
+QWidget* Viewport::ZoomMark() const { return zoom_mark_; }
+
+QString Viewport::ZoomSummary() const {
+  const QString summary =
+      has_picture_ ? PictureSummaryText(picture_name_, image_.width(), image_.height()) : ViewportName();
+  return ZoomedSummaryText(summary, ZoomPercentText(zoom_));
+}
+
+void Viewport::Describe() {
+  const QString summary =
+      has_picture_ ? PictureSummaryText(picture_name_, image_.width(), image_.height()) : ViewportName();
+  const QString name = zoom_ == 1.0 ? summary : ZoomedSummaryText(summary, ZoomPercentText(zoom_));
+  if (accessibleName() != name) setAccessibleName(name);
+  // Screen readers do not speak the name change Qt sends (it carries the
+  // object, not the name): the window announces the zoom instead.
+  if (zoom_ != described_zoom_) {
+    described_zoom_ = zoom_;
+    emit ZoomChanged();
+  }
+  zoom_mark_->setVisible(zoom_ != 1.0);
+  if (zoom_ == 1.0) return;
+  zoom_mark_->setText(ZoomPercentText(zoom_));
+  zoom_mark_->adjustSize();
+  const QSize size = zoom_mark_->size();
+  zoom_mark_->move(view_area_.right() - size.width() - 3, view_area_.top() + 3);
+  zoom_mark_->raise();
 }
 
 void Viewport::PixelsChanged() { surface_view_->Invalidate(); }
@@ -267,6 +329,7 @@ void Viewport::SetZoom(double zoom, QPointF anchor) {
   hscroll_->setValue(static_cast<int>(std::lround(fraction.x() * after.width() - anchor.x())));
   vscroll_->setValue(static_cast<int>(std::lround(fraction.y() * after.height() - anchor.y())));
   surface_view_->Invalidate();
+  Describe();
 }
 
 void Viewport::FitScrollBars() {
@@ -309,6 +372,7 @@ void Viewport::FitScrollBars() {
   corner_->raise();
 
   surface_view_->setGeometry(QRect(at, QSize(std::min(width, view_w), std::min(height, view_h))));
+  view_area_ = QRect(at, QSize(view_w, view_h));
 }
 
 bool Viewport::WheelAt(QWheelEvent* event, QPointF pos) {

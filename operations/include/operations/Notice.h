@@ -30,6 +30,11 @@ enum class Notice {
 struct NoticeDetail {
   std::int64_t excess = 0;           // MessageTooLong
   std::vector<char32_t> characters;  // Unrepresentable, distinct, in order of first appearance
+  // How the notice is worded, set where the outcome is shown: the excess of
+  // MessageTooLong counts UTF-8 bytes (a sealed message); Unrepresentable
+  // adds that a sealed message could hold the characters (the seal is off).
+  bool excess_in_bytes = false;
+  bool seal_would_take = false;
   bool out_of_memory = false;        // UnexpectedFailure: the fault was a lack of memory
 
   static NoticeDetail WithExcess(std::int64_t excess) { return {excess, {}}; }

@@ -34,6 +34,8 @@ struct NoticeEntry {
 };
 
 NoticeEntry NoticeSource(Notice notice);
+// The entry as the detail's wording flags choose it (NoticeDetail).
+NoticeEntry NoticeSource(Notice notice, const NoticeDetail& detail);
 
 // What takes the place of "%1": the excess in decimal digits for
 // MessageTooLong, the list of characters for Unrepresentable (at most

@@ -73,7 +73,8 @@ inline std::int64_t QuietSteps(const ProgressBarState& progress) {
   const double value = progress.value;
   if (!(value >= 0 && value < 0x1p51) || value != std::floor(value) || !(progress.max > value)) return 0;
   const auto whole = static_cast<std::int64_t>(value);
-  const double next_pump = static_cast<double>((whole / 100 + 1) * 100);
+  const std::int64_t next_hundred = (whole / 100 + 1) * 100;
+  const double next_pump = static_cast<double>(next_hundred);
   // The values reached quietly are the whole numbers above value and below
   // both the next multiple of 100 and max.
   const double quiet = std::ceil(std::min(next_pump, progress.max)) - value - 1;

@@ -112,8 +112,10 @@ TEST(Form1Access, TabReachesTheCommandsAfterThePasswordAndEachShowsItsFocusMark)
   Activate(t);
   auto* password = t.Find<QWidget>("txtPassword");
   FocusOn(password);
-  // The seal control comes between the password and the commands.
+  // The eye and the seal control come between the password and the commands.
   QTest::keyClick(password, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), t.Find<QWidget>("PasswordEye"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   ASSERT_EQ(QApplication::focusWidget(), t.Find<QWidget>("chkSeal"));
   for (int i = 0; i < 7; ++i) {
     SCOPED_TRACE(window::StripCaption(i).toStdString());

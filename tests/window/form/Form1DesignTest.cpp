@@ -72,8 +72,11 @@ TEST(Form1Design, WindowIsFixedTitledAndCentred) {
 TEST(Form1Design, TextsAtStart) {
   FormUnderTest t;
   EXPECT_EQ(t.Find<QLabel>("lblTotalChar")->text(), window::NoPictureText());
-  EXPECT_EQ(t.Find<QLabel>("Label1")->text(), window::PasswordLabelText());
-  EXPECT_EQ(t.Find<QLabel>("Label2")->text(), window::MessageLabelText());
+  // The labels carry their Alt keys; shown and named without the mark.
+  EXPECT_EQ(t.Find<QLabel>("Label1")->text(), window::PasswordLabelMnemonic());
+  EXPECT_EQ(t.Find<QLabel>("Label2")->text(), window::MessageLabelMnemonic());
+  EXPECT_EQ(QString(window::PasswordLabelMnemonic()).remove(QLatin1Char('&')), window::PasswordLabelText());
+  EXPECT_EQ(QString(window::MessageLabelMnemonic()).remove(QLatin1Char('&')), window::MessageLabelText());
   EXPECT_EQ(t.Find<QLabel>("lblTextLength")->text(), window::LengthLabelText());
   EXPECT_TRUE(t.Find<QLineEdit>("txtPassword")->text().isEmpty());
   EXPECT_TRUE(t.Find<window::MessageEditor>("txtMessage")->document()->isEmpty());
@@ -154,9 +157,9 @@ TEST(Form1Design, FocusStartsInTheMessageAndFollowsTheDesignOrder) {
   } while (w != message);
   std::vector<QWidget*> expected = {message, &viewport, viewport.SurfaceView(), viewport.HorizontalBar(),
                                     viewport.VerticalBar(), viewport.Corner(), t.Find<QWidget>("txtPassword"),
-                                    t.Find<QWidget>("chkSeal")};
+                                    t.Find<QWidget>("PasswordEye"), t.Find<QWidget>("chkSeal")};
   std::erase_if(expected, [](QWidget* x) { return !(x->focusPolicy() & Qt::TabFocus); });
-  // After the design's own stops and the seal control, the seven commands
+  // After the design's own stops, the eye and the seal control, the seven commands
   // in index order.
   for (int i = 0; i < 7; ++i) expected.push_back(t.Find<QWidget>(qPrintable(QStringLiteral("CommandButton%1").arg(i))));
   EXPECT_EQ(order, expected);

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAccessible>
+#include <QSet>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 #include "FormTestSupport.h"
 #include "operations/Notices.h"
@@ -30,10 +33,13 @@ void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.locale; }
 class Form1Language : public ::testing::TestWithParam<LanguageCase> {};
 
 // Whether the label shows all of its text.
+// A label with a buddy shows its text without the mark of its Alt key.
 bool ShowsWhole(const QLabel* label) {
   const QFontMetrics metrics(label->font());
-  if (!label->wordWrap()) return metrics.horizontalAdvance(label->text()) <= label->width();
-  const QRect needed = metrics.boundingRect(QRect(0, 0, label->width(), 1000), Qt::TextWordWrap, label->text());
+  QString shown = label->text();
+  if (label->buddy() != nullptr) shown.replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1"));
+  if (!label->wordWrap()) return metrics.horizontalAdvance(shown) <= label->width();
+  const QRect needed = metrics.boundingRect(QRect(0, 0, label->width(), 1000), Qt::TextWordWrap, shown);
   return needed.width() <= label->width() && needed.height() <= label->height();
 }
 
@@ -52,9 +58,22 @@ TEST_P(Form1Language, ShowsTheTranslationAndEveryTextFits) {
     EXPECT_TRUE(ShowsWhole(button));
   }
   auto* password_label = t.Find<QLabel>("Label1");
-  EXPECT_EQ(password_label->text(), QString::fromUtf8(c.password_label));
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(t.Find<QWidget>("txtPassword"))->text(QAccessible::Name),
-            password_label->text());
+  // The Alt keys of the two labels and the seal control: three, none shared.
+  QSet<QChar> alt_keys;
+  for (const char* name : {"Label1", "Label2", "chkSeal"}) {
+    auto* w = t.Find<QWidget>(name);
+    const QString text = qobject_cast<QLabel*>(w) != nullptr ? qobject_cast<QLabel*>(w)->text()
+                                                             : qobject_cast<QAbstractButton*>(w)->text();
+    const qsizetype at = text.indexOf(QLatin1Char('&'));
+    ASSERT_GE(at, 0) << name;
+    ASSERT_LT(at + 1, text.size()) << name;
+    alt_keys.insert(text.at(at + 1).toLower());
+  }
+  EXPECT_EQ(alt_keys.size(), 3);
+  // Shown and named without the mark of its Alt key.
+  const QString shown = QString(password_label->text()).remove(QLatin1Char('&'));
+  EXPECT_EQ(shown, QString::fromUtf8(c.password_label));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(t.Find<QWidget>("txtPassword"))->text(QAccessible::Name), shown);
   EXPECT_EQ(QAccessible::queryAccessibleInterface(&t.form().Viewport())->text(QAccessible::Name),
             QString::fromUtf8(c.viewport_name));
 

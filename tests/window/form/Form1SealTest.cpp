@@ -73,10 +73,11 @@ TEST(Form1Seal, OffAtStartNamedAndReachedByKeyboard) {
   EXPECT_EQ(accessible->text(QAccessible::Name), window::SealControlName());
   EXPECT_FALSE(accessible->state().checked);
 
-  // Tab from the password box, then Space, as a keyboard user would.
+  // Tab from the password box past the eye, then Space, as a keyboard user would.
   auto* password = t.Find<QLineEdit>("txtPassword");
   password->setFocus();
   QTest::keyClick(password, Qt::Key_Tab);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), box);
   QTest::keyClick(box, Qt::Key_Space);
   EXPECT_TRUE(box->isChecked());
@@ -104,7 +105,7 @@ TEST(Form1Seal, CapacityLabelCountsTheSealWhileItIsOn) {
   ASSERT_TRUE(NoiseImage(120, 90, 7).save(cover, "BMP"));
   ASSERT_TRUE(t.form().LoadPictureFile(cover));
   // The hidden well's cap: (3 x 120 x 90 - 5120) / 80 - 17 UTF-8 bytes.
-  EXPECT_EQ(capacity->text(), window::CapacityText(324));
+  EXPECT_EQ(capacity->text(), window::CapacityBytesText(324));
   EXPECT_EQ(operations::SealedCapacity(std::int64_t{120} * 90), 324);
   QTest::mouseClick(box, Qt::LeftButton);
   EXPECT_EQ(capacity->text(), window::CapacityText(3578));
@@ -200,10 +201,9 @@ TEST_P(Form1SealByKeyboard, HidesSavesLoadsAndOpensExactly) {
   ASSERT_EQ(record->opened.size(), 1u);
   t.Find<QWidget>("txtPassword")->setFocus();
   TypeCharacters(t.Find<QWidget>("txtPassword"), password);
-  // Tab to the seal box and Space, as its Alt key animates its click.
-  key(Qt::Key_Tab, Qt::NoModifier);
-  key(Qt::Key_Space, Qt::NoModifier);
-  ASSERT_TRUE(t.Find<QCheckBox>("chkSeal")->isChecked());
+  // Its Alt key answers with an animated click: the state follows a moment later.
+  key(Qt::Key_S, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&t] { return t.Find<QCheckBox>("chkSeal")->isChecked(); }));
   t.Find<QWidget>("txtMessage")->setFocus();
   TypeCharacters(t.Find<QWidget>("txtMessage"), typed);
   key(Qt::Key_H, Qt::ControlModifier);

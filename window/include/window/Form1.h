@@ -29,10 +29,26 @@
 // Zoom: Ctrl+Plus (or Ctrl+=), Ctrl+Minus, Ctrl+0 for actual size and Ctrl+9
 // to fit the whole picture into the view, anywhere in the window; Ctrl+wheel
 // over the picture.
+//
+// Keyboard: Alt+P and Alt+T (the labels' keys, translated) go to the two
+// boxes, Alt+S to the seal control, which then shows its focus mark. The
+// eye in the password box is a tab stop after the box; Space toggles it.
+//
+// Screen readers (WindowAccessibility.h) are told, without the focus
+// moving: the capacity after each load and each change of the seal
+// control, the message's length once typing pauses, and for a run that
+// lasts, its progress every kProgressAnnouncementEvery and its end.
+//
+// While the seal control is on, lblTotalChar and lblTextLength count UTF-8
+// bytes, as the sealed capacity and the too-long notice do.
+//
+// UnHide's emptying of the message box and what it puts there are one step
+// of the box's undo history: Ctrl+Z brings back the text from before.
 
 #include <QStringList>
 #include <QWidget>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -49,6 +65,7 @@ class QDropEvent;
 
 namespace quarrow::window {
 
+class Announcer;
 class FilePayload;
 class FormServices;
 class MessageEditor;
@@ -97,6 +114,11 @@ class Form1 : public QWidget {
   const operations::ProgressBarState& Progress() const { return progress_; }
   const operations::Operations& Operations() const { return *operations_; }
 
+  static constexpr std::chrono::milliseconds kProgressAnnouncementEvery{3000};
+  // For tests: how often a run's progress is announced (and after how long
+  // the first time).
+  void SetProgressAnnouncementInterval(std::chrono::milliseconds every) { progress_every_ = every; }
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   // A drag is taken only when it carries exactly one local file and may be
@@ -132,6 +154,10 @@ class Form1 : public QWidget {
   void UpdateCapacityLabel();
   void ShowBox(const QString& prompt, const QString& title, operations::BoxIcon icon);
   void SyncProgressBar();
+  // Called at each event pump of a run: announces its progress when the
+  // interval has passed.
+  void AnnounceProgress();
+  void RunOperation(void (operations::Operations::*run)());
   void EndProgramOnce();
 
   std::unique_ptr<Dialogs> dialogs_;
@@ -147,6 +173,10 @@ class Form1 : public QWidget {
   bool hide_under_way_ = false;
   bool closing_after_failure_ = false;
   bool asking_ = false;
+  bool length_shown_ = false;  // lblTextLength has shown a count
+  std::chrono::milliseconds progress_every_ = kProgressAnnouncementEvery;
+  std::chrono::steady_clock::time_point last_progress_announcement_{};
+  bool progress_announced_ = false;  // the run under way has announced its progress
 
   QWidget* banner_ = nullptr;                   // Image1
   window::Viewport* viewport_ = nullptr;        // Picture1
@@ -161,6 +191,8 @@ class Form1 : public QWidget {
   QCheckBox* seal_box_ = nullptr;               // chkSeal: the next Hide seals the message
   std::array<StripShape*, 7> strip_shapes_{};   // Shape0..6
   std::array<StripLabel*, 7> strip_buttons_{};  // CommandButton0..6
+  QWidget* password_eye_ = nullptr;             // the toggle's button in txtPassword
+  Announcer* announcer_ = nullptr;
 };
 
 }  // namespace quarrow::window

@@ -24,6 +24,15 @@ QString LengthLabelText();     // lblTextLength before the first change
 QString LengthText(std::int64_t length);      // lblTextLength after a change
 QString PasswordLabelText();   // Label1, which names txtPassword
 QString MessageLabelText();    // Label2, which names txtMessage
+// The same two with their Alt key marked by "&" (Alt+P and Alt+T in
+// English): the labels carry these, and show them without the mark.
+QString PasswordLabelMnemonic();
+QString MessageLabelMnemonic();
+
+// While the seal control is on, the two labels count UTF-8 bytes, as the
+// sealed capacity does.
+QString CapacityBytesText(std::int64_t capacity);  // lblTotalChar
+QString LengthBytesText(std::int64_t length);      // lblTextLength
 
 // The strip's captions by command index 0..6 (an index outside gives the
 // empty text).
@@ -39,7 +48,21 @@ QString HidePasswordTip();
 // The viewport and the picture surface inside it, to assistive technology.
 QString ViewportName();
 QString ViewportDescription();
+// The message box's description for assistive technology: the keys of the
+// file to hide, which are shown nowhere else.
+QString MessageBoxDescription();
 QString SurfaceName();
+// The viewport's name once a picture is loaded: its file name (when known)
+// and size; with the zoom added while it is not 1.
+QString PictureSummaryText(const QString& file_name, int width, int height);
+QString ZoomPercentText(double zoom);  // "150 %": also the mark in the view
+QString ZoomedSummaryText(const QString& summary, const QString& zoom_percent);
+
+// The progress bar's name, and what a screen reader is told during and at
+// the end of a run that lasts.
+QString ProgressBarName();
+QString ProgressAnnouncement(int percent);
+QString RunEndAnnouncement();
 
 // The question before a picture with an unsaved hidden message is
 // discarded, and the buttons of the boxes.

@@ -60,6 +60,9 @@ class MessageEditor : public QAbstractScrollArea {
   // The length the length label shows, kept up to date with every change:
   // MessageLength(document()->toRawText()) without reading the text.
   std::int64_t MessageLength() const;
+  // The UTF-8 bytes of that text (each line break as CR LF), kept up to date
+  // in the same way: what a sealed message of it counts.
+  std::int64_t MessageUtf8Length() const;
 
   // The cursor and the selection's other end, as document positions.
   int CursorPosition() const { return position_; }
@@ -79,6 +82,12 @@ class MessageEditor : public QAbstractScrollArea {
   // Replaces the text, clears the undo history and puts the cursor at the
   // start. "\n", "\r\n", "\r" and U+2029 are line breaks (so is U+2028).
   void setPlainText(const QString& text);
+  // Replaces the whole text as one step of the undo history and puts the
+  // cursor at the start; the view shows the start. A replacement that
+  // follows one that emptied the box, with no other edit between them,
+  // joins its step: undo after a clear and a new text brings back the text
+  // from before the clear.
+  void ReplaceAll(const QString& text);
   void clear() { setPlainText(QString()); }
   // Replaces the selection, as typing does.
   void insertPlainText(const QString& text);
@@ -123,7 +132,7 @@ class MessageEditor : public QAbstractScrollArea {
   friend class MessageEditorAccessible;
 
   // How an edit joins the undo history: a run of one kind is one step.
-  enum class EditKind { Other, Typing, Delete, Backspace };
+  enum class EditKind { Other, Typing, Delete, Backspace, Whole };
   struct LaidOutRow;
   struct Hit {
     int position = 0;
@@ -212,7 +221,9 @@ class MessageEditor : public QAbstractScrollArea {
   struct Specials {
     std::int64_t surrogate_pairs = 0;
     std::int64_t line_separators = 0;
-    bool any = false;  // a surrogate or U+2028 seen
+    // UTF-8 bytes beyond one for each UTF-16 unit, a line break taken as CR LF.
+    std::int64_t utf8_extra = 0;
+    bool any = false;  // anything but ASCII other than line breaks seen, or a line break
   };
   static Specials CountSpecials(QStringView text);
   Specials specials_;

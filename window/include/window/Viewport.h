@@ -17,8 +17,15 @@
 // Page Up and Page Down by their large change, and Home and End to the
 // start and the end, along the focused bar's axis (the vertical one when
 // the frame or the surface has the focus and that bar shows); Ctrl+Home and
-// Ctrl+End go to the top left and the bottom right corner. The bars are tab
-// stops while they show. Ctrl+wheel zooms about the pointer.
+// Ctrl+End go to the top left and the bottom right corner. The frame is
+// one tab stop (a click on the picture focuses it too) and the bars are tab
+// stops while they show; each shows a focus mark while it has the focus,
+// and only then. Ctrl+wheel zooms about the pointer.
+//
+// While the zoom is not 1 its percentage shows in the view's top right
+// corner. To assistive technology the frame is an image named by the
+// picture, its size and, while not 1, its zoom (the name changes with
+// them), described by its keys.
 
 #include <QFrame>
 #include <QImage>
@@ -26,6 +33,7 @@
 
 #include "pictures/QImageSurface.h"
 
+class QLabel;
 class QScrollBar;
 
 namespace quarrow::window {
@@ -49,6 +57,9 @@ class Viewport : public QFrame {
   // every pixel, resizes the surface, shows it at actual size, fits the
   // scroll bars and shows the top left corner.
   void SetPicture(QImage image);
+  // The picture's file name, for the name assistive technology hears
+  // (empty: none). Kept until the next call; SetPicture leaves it.
+  void SetPictureName(const QString& name);
   // Repaints after the surface's pixels were changed in place.
   void PixelsChanged();
 
@@ -70,12 +81,22 @@ class Viewport : public QFrame {
   QScrollBar* VerticalBar() const { return vscroll_; }
   QWidget* SurfaceView() const;
   QWidget* Corner() const { return corner_; }
+  // The zoom's percentage in the view's corner (hidden at zoom 1).
+  QWidget* ZoomMark() const;
 
   // Where the surface's top left corner lies, in shown pixels from the top
   // left corner of the frame's inner area (inside its border), which is
   // also PictureBox's top left corner: always (-HScroll value, -VScroll
   // value).
   QPoint SurfaceOrigin() const;
+
+  // The picture's name, size and zoom, the zoom always given ("..., zoom
+  // 100 %"): what a screen reader is told when the zoom changes.
+  QString ZoomSummary() const;
+
+ signals:
+  // The zoom changed (also back to 1 at a load).
+  void ZoomChanged();
 
  protected:
   // The wheel scrolls vertically (horizontally when only that bar shows);
@@ -88,6 +109,9 @@ class Viewport : public QFrame {
   friend class PictureBoxWidget;
 
   void FitScrollBars();
+  // The zoom mark's text and place, and the name assistive technology
+  // hears, after a change of picture, name or zoom.
+  void Describe();
   // Sets the zoom, keeping the picture point under anchor (in the inner
   // area's coordinates) where it is.
   void SetZoom(double zoom, QPointF anchor);
@@ -106,11 +130,15 @@ class Viewport : public QFrame {
   std::unique_ptr<pictures::QImageSurface> surface_;
   bool has_picture_ = false;
   double zoom_ = 1.0;
+  double described_zoom_ = 1.0;  // the zoom at the last Describe
   int wheel_zoom_angle_ = 0;
   QScrollBar* hscroll_ = nullptr;
   QScrollBar* vscroll_ = nullptr;
   PictureBoxWidget* surface_view_ = nullptr;
   QWidget* corner_ = nullptr;
+  QLabel* zoom_mark_ = nullptr;
+  QRect view_area_;  // the part of the inner area the picture shows in, bars excluded
+  QString picture_name_;
 };
 
 }  // namespace quarrow::window
