@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "pictures/PictureFiles.h"
+#include "pictures/LoadPicture.h"
 
 namespace {
 

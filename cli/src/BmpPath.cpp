@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "RunSteps.h"
+#include "CoverRun.h"
 #include "operations/Operations.h"
 #include "pictures/BmpCarrier.h"
-#include "pictures/PictureFiles.h"
+#include "pictures/LoadPicture.h"
 #include "pictures/SavePicture.h"
 
 namespace quarrow::cli {

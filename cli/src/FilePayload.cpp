@@ -9,6 +9,7 @@
 
 #include "cli/Text.h"
 #include "pictures/CauseLine.h"
+#include "pictures/PosixIo.h"
 
 namespace quarrow::cli {
 
@@ -59,9 +60,9 @@ std::optional<std::string> PayloadFile::Read(std::int64_t max_bytes, Reporter& r
       if (have > limit) break;
       bytes.resize(std::min(limit + 1, have * 2 + 4096));
     }
-    const ssize_t n = ::pread(fd_, bytes.data() + have, bytes.size() - have, static_cast<off_t>(have));
+    const ssize_t n = pictures::RetryOnInterrupt(
+        [&] { return ::pread(fd_, bytes.data() + have, bytes.size() - have, static_cast<off_t>(have)); });
     if (n < 0) {
-      if (errno == EINTR) continue;
       reporter.Error(WithReason(Fill(CliText("quarrow-cli", "cannot read the file to hide from %1"), Quoted(path_)), errno));
       return std::nullopt;
     }

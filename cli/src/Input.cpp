@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "pictures/PosixIo.h"
+
 namespace quarrow::cli {
 
 namespace {
@@ -26,9 +28,7 @@ class OpenFile {
       fd_ = STDIN_FILENO;
     } else {
       // A terminal named here is read, never made the controlling one.
-      do {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-      } while (fd_ < 0 && errno == EINTR);
+      fd_ = pictures::RetryOnInterrupt([&path] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); });
       owned_ = fd_ >= 0;
       if (!owned_) error_ = errno;
     }
@@ -50,11 +50,7 @@ class OpenFile {
 
 // Bytes read into buffer, 0 at the end of the stream, -1 on an error.
 ssize_t ReadSome(int fd, char* buffer, std::size_t size) {
-  ssize_t n;
-  do {
-    n = ::read(fd, buffer, size);
-  } while (n < 0 && errno == EINTR);
-  return n;
+  return pictures::RetryOnInterrupt([=] { return ::read(fd, buffer, size); });
 }
 
 }  // namespace
@@ -183,13 +179,8 @@ bool KeepSecretsOutOfDumps() {
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+  int error = 0;
+  return pictures::WriteWhole(fd, bytes.data(), bytes.size(), error);
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "pictures/PosixIo.h"
+
 namespace quarrow::pictures {
 
 namespace {
@@ -40,13 +42,10 @@ bool FdDevice::Flush() {
 }
 
 qint64 FdDevice::readData(char* data, qint64 max_size) {
-  for (;;) {
-    const ssize_t n = ::read(fd_, data, static_cast<std::size_t>(max_size));
-    if (n >= 0) return n;
-    if (errno == EINTR) continue;
-    if (errno_ == 0) errno_ = errno;
-    return -1;
-  }
+  const ssize_t n = RetryOnInterrupt([&] { return ::read(fd_, data, static_cast<std::size_t>(max_size)); });
+  if (n >= 0) return n;
+  if (errno_ == 0) errno_ = errno;
+  return -1;
 }
 
 qint64 FdDevice::writeData(const char* data, qint64 size) {
@@ -60,18 +59,10 @@ qint64 FdDevice::writeData(const char* data, qint64 size) {
 }
 
 bool FdDevice::WriteOut(const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd_, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      // A write of nothing without an error is a full device in practice.
-      if (errno_ == 0) errno_ = n < 0 ? errno : ENOSPC;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+  int error = 0;
+  if (WriteWhole(fd_, data, size, error)) return true;
+  if (errno_ == 0) errno_ = error;
+  return false;
 }
 
 }  // namespace quarrow::pictures

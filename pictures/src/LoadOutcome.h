@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "pictures/PictureFiles.h"
+#include "pictures/LoadPicture.h"
 
 namespace quarrow::pictures {
 

@@ -19,10 +19,12 @@
 #include "HugePages.h"
 #include "LoadOutcome.h"
 #include "LoadScreens.h"
+#include "OpenedPicture.h"
 #include "PngReader.h"
 #include "Rgb32.h"
 #include "pictures/CauseLine.h"
-#include "pictures/PictureFiles.h"
+#include "pictures/LoadPicture.h"
+#include "pictures/PosixIo.h"
 
 namespace quarrow::pictures {
 
@@ -32,36 +34,12 @@ namespace {
 // as RGB32 is 1024 MB, and some handlers allocate a little more than that.
 constexpr int kAllocationLimitMb = static_cast<int>(kMaxDecoderBufferBytes >> 20);
 
-// The picture file opened as OpenRegularFile opens it; on failure the Fd is
-// invalid and failed says why.
-Fd OpenRegular(const QByteArray& native, LoadedPicture& failed, qint64& size) {
-  int error = 0;
-  off_t file_size = 0;
-  Fd fd = OpenRegularFile(native.constData(), error, file_size);
-  if (!fd.valid()) {
-    failed = FailedLoad(LoadError::NotARegularFile,
-                        error != 0 ? SystemCause(error) : LoadCause{LoadCause::Kind::NotAFile, 0, 0, {}});
-    return fd;
-  }
-  size = file_size;
-  return fd;
-}
-
 // Reads up to size bytes from the file's start: fewer when it has shrunk
 // since. Gives the read's errno in error when it fails.
 QByteArray ReadWhole(int fd, qint64 size, int& error) {
   QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
-  qint64 got = 0;
-  while (got < size) {
-    const ssize_t n = ::pread(fd, bytes.data() + got, static_cast<std::size_t>(size - got), got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      return {};
-    }
-    if (n == 0) break;
-    got += n;
-  }
+  const std::size_t got = ReadUpToAt(fd, bytes.data(), static_cast<std::size_t>(size), 0, error);
+  if (error != 0) return {};
   bytes.truncate(static_cast<qsizetype>(got));
   return bytes;
 }
@@ -194,19 +172,15 @@ LoadedPicture DecodeWithQt(QByteArray bytes, const QByteArray& native_path, Deco
   return loaded;
 }
 
-LoadedPicture Decode(const QByteArray& native_path, DecoderMessages& messages) {
-  // A NUL would end the name early: that is some other file.
-  if (native_path.isEmpty() || native_path.contains('\0')) {
-    return FailedLoad(LoadError::NotARegularFile, SystemCause(ENOENT));
-  }
-  LoadedPicture failed;
-  qint64 size = 0;
-  const Fd file = OpenRegular(native_path, failed, size);
-  if (!file.valid()) return failed;
+LoadedPicture Decode(int fd, const QByteArray& native_path, DecoderMessages& messages) {
+  // At the file's size now: it may have changed since it was opened.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return FailedLoad(LoadError::Undecodable, SystemCause(errno));
+  const qint64 size = st.st_size;
   if (size == 0) return FailedLoad(LoadError::Undecodable, {LoadCause::Kind::EmptyFile, 0, 0, {}});
 
   QByteArray start(8, '\0');
-  const ssize_t got = ::pread(file.get(), start.data(), 8, 0);
+  const ssize_t got = ::pread(fd, start.data(), 8, 0);
   if (got < 0) return FailedLoad(LoadError::Undecodable, SystemCause(errno));
   start.truncate(static_cast<qsizetype>(got));
   if (size > kMaxPictureFileBytes)
@@ -214,9 +188,13 @@ LoadedPicture Decode(const QByteArray& native_path, DecoderMessages& messages) {
   // Refused by its signature whatever its name: the MNG reader is offered
   // such a file under any suffix.
   if (IsMng(start)) return FailedLoad(LoadError::Undecodable, {LoadCause::Kind::MngPicture, 0, 0, {}});
-  if (IsPng(start)) return ReadPng(file.get(), kBackground);
+  if (IsPng(start)) {
+    // The PNG reader reads on from where the file stands.
+    if (::lseek(fd, 0, SEEK_SET) != 0) return FailedLoad(LoadError::Undecodable, SystemCause(errno));
+    return ReadPng(fd, kBackground);
+  }
   int error = 0;
-  QByteArray bytes = ReadWhole(file.get(), size, error);
+  QByteArray bytes = ReadWhole(fd, size, error);
   if (error != 0) return FailedLoad(LoadError::Undecodable, SystemCause(error));
   return DecodeWithQt(std::move(bytes), native_path, messages);
 }
@@ -275,17 +253,45 @@ QString CauseText(const LoadCause& cause) {
 
 }  // namespace
 
-LoadedPicture LoadPicture(const QString& path) { return LoadPicture(QFile::encodeName(path)); }
+OpenedPicture OpenPicture(const QByteArray& native_path) {
+  OpenedPicture file;
+  if (native_path.isEmpty() || native_path.contains('\0')) {
+    file.failed = FailedLoad(LoadError::NotARegularFile, SystemCause(ENOENT));
+    return file;
+  }
+  int error = 0;
+  off_t size = 0;
+  file.fd = OpenRegularFile(native_path.constData(), error, size);
+  if (!file.fd.valid()) {
+    file.failed = FailedLoad(LoadError::NotARegularFile,
+                             error != 0 ? SystemCause(error) : LoadCause{LoadCause::Kind::NotAFile, 0, 0, {}});
+    return file;
+  }
+  if (size == 0) {
+    file.fd.Reset();
+    file.failed = FailedLoad(LoadError::Undecodable, {LoadCause::Kind::EmptyFile, 0, 0, {}});
+    return file;
+  }
+  file.size = size;
+  return file;
+}
 
-LoadedPicture LoadPicture(const QByteArray& native_path) {
+LoadedPicture LoadOpened(const OpenedPicture& file, const QByteArray& native_path) {
+  if (!file.failed.ok()) return file.failed;
   DecoderMessages messages;
   try {
-    return Decode(native_path, messages);
+    return Decode(file.fd.get(), native_path, messages);
   } catch (const std::bad_alloc&) {
     // A decoder may ask for far more memory than the picture's size, from a
     // length field of the file; there is then no picture to show.
     return FailedLoad(LoadError::Undecodable, SystemCause(ENOMEM));
   }
+}
+
+LoadedPicture LoadPicture(const QString& path) { return LoadPicture(QFile::encodeName(path)); }
+
+LoadedPicture LoadPicture(const QByteArray& native_path) {
+  return LoadOpened(OpenPicture(native_path), native_path);
 }
 
 namespace {

@@ -8,7 +8,7 @@
 #include <QSize>
 #include <optional>
 
-#include "pictures/PictureFiles.h"
+#include "pictures/LoadPicture.h"
 
 namespace quarrow::pictures {
 

@@ -14,7 +14,9 @@
 #include "Fd.h"
 #include "FdDevice.h"
 #include "LoadOutcome.h"
+#include "OpenedPicture.h"
 #include "PngReader.h"
+#include "pictures/PosixIo.h"
 
 namespace quarrow::pictures {
 
@@ -29,16 +31,10 @@ struct ContextFree {
 
 int ReadHeaderBytes(spng_ctx*, void* user, void* destination, std::size_t length) {
   const int fd = *static_cast<int*>(user);
-  auto* out = static_cast<char*>(destination);
-  while (length > 0) {
-    const ssize_t got = ::read(fd, out, length);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return SPNG_IO_ERROR;
-    if (got == 0) return SPNG_IO_EOF;
-    out += got;
-    length -= static_cast<std::size_t>(got);
-  }
-  return 0;
+  int error = 0;
+  const std::size_t got = ReadUpTo(fd, destination, length, error);
+  if (error != 0) return SPNG_IO_ERROR;
+  return got < length ? SPNG_IO_EOF : 0;
 }
 
 // The PNG's size from its IHDR chunk; invalid when the header cannot be read
@@ -119,51 +115,40 @@ HeaderSize QtSize(int fd, const QByteArray& native_path, const QByteArray& head)
   return header;
 }
 
-HeaderSize Read(const QByteArray& native_path) {
+HeaderSize Read(const OpenedPicture& file, const QByteArray& native_path) {
   HeaderSize header;
-  if (native_path.isEmpty() || native_path.contains('\0')) {
-    header.failed = FailedLoad(LoadError::NotARegularFile, SystemCause(ENOENT));
-    return header;
-  }
-  int error = 0;
-  off_t file_size = 0;
-  const Fd fd = OpenRegularFile(native_path.constData(), error, file_size);
-  if (!fd.valid()) {
-    header.failed = FailedLoad(LoadError::NotARegularFile,
-                               error != 0 ? SystemCause(error) : LoadCause{LoadCause::Kind::NotAFile, 0, 0, {}});
-    return header;
-  }
-  if (file_size == 0) {
-    header.failed = FailedLoad(LoadError::Undecodable, {LoadCause::Kind::EmptyFile, 0, 0, {}});
-    return header;
-  }
   QByteArray head(16, '\0');
-  const ssize_t got = ::pread(fd.get(), head.data(), static_cast<std::size_t>(head.size()), 0);
+  const ssize_t got = ::pread(file.fd.get(), head.data(), static_cast<std::size_t>(head.size()), 0);
   if (got < 0) {
     header.failed = FailedLoad(LoadError::Undecodable, SystemCause(errno));
     return header;
   }
   head.truncate(static_cast<qsizetype>(got));
-  if (IsPng(head)) return PngSize(fd.get());
-  if (file_size > kMaxPictureFileBytes) {
-    header.failed = FailedLoad(LoadError::Undecodable, {LoadCause::Kind::FileTooLarge, 0, file_size, {}});
+  if (IsPng(head)) return PngSize(file.fd.get());
+  if (file.size > kMaxPictureFileBytes) {
+    header.failed = FailedLoad(LoadError::Undecodable, {LoadCause::Kind::FileTooLarge, 0, file.size, {}});
     return header;
   }
-  return QtSize(fd.get(), native_path, head);
+  return QtSize(file.fd.get(), native_path, head);
 }
 
 }  // namespace
 
-HeaderSize PictureSizeFromHeader(const QByteArray& native_path) {
+HeaderSize HeaderOfOpened(const OpenedPicture& file, const QByteArray& native_path) {
+  if (!file.failed.ok()) return {QSize(), file.failed};
   // The readers say nothing on the terminal here either: what they say
   // about a damaged file is the load's to tell.
   const DecoderMessages quiet;
   try {
-    return Read(native_path);
+    return Read(file, native_path);
   } catch (const std::bad_alloc&) {
     // Not knowing the size here is no failure: the load tells.
     return {};
   }
+}
+
+HeaderSize PictureSizeFromHeader(const QByteArray& native_path) {
+  return HeaderOfOpened(OpenPicture(native_path), native_path);
 }
 
 }  // namespace quarrow::pictures

@@ -13,6 +13,7 @@
 
 #include "LoadOutcome.h"
 #include "Rgb32.h"
+#include "pictures/PosixIo.h"
 
 namespace quarrow::pictures {
 
@@ -39,9 +40,9 @@ int ReadStream(spng_ctx*, void* user, void* destination, std::size_t length) {
   auto* out = static_cast<unsigned char*>(destination);
   while (length > 0) {
     if (stream.at == stream.end) {
-      const ssize_t got = ::read(stream.fd, stream.buffer.data(), stream.buffer.size());
+      const ssize_t got =
+          RetryOnInterrupt([&stream] { return ::read(stream.fd, stream.buffer.data(), stream.buffer.size()); });
       if (got < 0) {
-        if (errno == EINTR) continue;
         stream.read_error = errno;
         return SPNG_IO_ERROR;
       }

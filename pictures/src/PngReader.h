@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "pictures/PictureFiles.h"
+#include "pictures/LoadPicture.h"
 
 namespace quarrow::pictures {
 

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "pictures/PosixIo.h"
+
 namespace quarrow::pictures {
 
 const PngSettings kSavePngSettings{SPNG_FILTER_CHOICE_AVG, 1, Z_RLE};
@@ -279,34 +281,10 @@ bool DeflateStretch(const FilteredRows& rows, Stretch& s) {
   return true;
 }
 
+// All size bytes at offset; false when the file ends first (error 0) or a
+// read fails.
 bool ReadFully(int fd, unsigned char* to, std::size_t size, std::int64_t offset, int& error) {
-  while (size > 0) {
-    const ssize_t n = ::pread(fd, to, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : 0;
-      return false;
-    }
-    to += n;
-    size -= static_cast<std::size_t>(n);
-    offset += n;
-  }
-  return true;
-}
-
-bool WriteFully(int fd, const unsigned char* from, std::size_t size, std::int64_t offset, int& error) {
-  while (size > 0) {
-    const ssize_t n = ::pwrite(fd, from, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : ENOSPC;
-      return false;
-    }
-    from += n;
-    size -= static_cast<std::size_t>(n);
-    offset += n;
-  }
-  return true;
+  return ReadUpToAt(fd, to, size, offset, error) == size;
 }
 
 // Reads the stretch's chunk back from the file and checks it: its length,
@@ -403,7 +381,7 @@ SaveResult CheckedPngWriter::Write(int fd) {
   const FilteredRows rows(image_);
   head_ = HeadBytes(image_);
   int error = 0;
-  if (!WriteFully(fd, head_.data(), head_.size(), 0, error)) return Failed(SaveError::CannotWrite, error);
+  if (!WriteWholeAt(fd, head_.data(), head_.size(), 0, error)) return Failed(SaveError::CannotWrite, error);
 
   std::vector<Stretch> stretches;
   for (std::int64_t at = 0; at < rows.Total(); at += kPngStretchBytes) {
@@ -448,7 +426,7 @@ SaveResult CheckedPngWriter::Write(int fd) {
   const auto write = [this, &stretches, &offset, fd](std::size_t i) -> std::optional<SaveResult> {
     Stretch& s = stretches[i];
     int write_error = 0;
-    if (!WriteFully(fd, s.chunk.data(), s.chunk.size(), offset, write_error)) {
+    if (!WriteWholeAt(fd, s.chunk.data(), s.chunk.size(), offset, write_error)) {
       return Failed(SaveError::CannotWrite, write_error);
     }
     // The disk starts on it now, so that the flush before the rename has
@@ -555,7 +533,7 @@ SaveResult CheckedPngWriter::Write(int fd) {
   }
   tail_ = TailBytes(adler);
   tail_at_ = offset;
-  if (!WriteFully(fd, tail_.data(), tail_.size(), tail_at_, error)) return Failed(SaveError::CannotWrite, error);
+  if (!WriteWholeAt(fd, tail_.data(), tail_.size(), tail_at_, error)) return Failed(SaveError::CannotWrite, error);
   return {};
 }
 

@@ -28,6 +28,7 @@
 
 #include "Fd.h"
 #include "FdDevice.h"
+#include "pictures/PosixIo.h"
 
 namespace quarrow::pictures {
 
@@ -621,9 +622,7 @@ SaveResult FlushWhileChecking(int fd, const std::function<bool(int)>& check, con
   int flushed = -1;
   int flush_error = 0;
   const auto flush = [fd, &flushed, &flush_error] {
-    do {
-      flushed = ::fsync(fd);
-    } while (flushed != 0 && errno == EINTR);
+    flushed = RetryOnInterrupt([fd] { return ::fsync(fd); });
     flush_error = flushed != 0 ? errno : 0;
   };
   std::optional<std::thread> flusher;

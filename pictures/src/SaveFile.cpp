@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "Fd.h"
+#include "pictures/PosixIo.h"
 #include "pictures/SafeReplace.h"
 
 namespace quarrow::pictures {
@@ -29,15 +30,8 @@ FileSaveResult Fail(FileSaveResult r, FileSaveError error, int cause) {
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+  int error = 0;
+  return WriteWhole(fd, bytes.data(), bytes.size(), error);
 }
 
 // Reads the file back from its start and compares; -1 with errno on a read
@@ -46,11 +40,8 @@ int ReadsBack(int fd, std::string_view bytes) {
   std::array<char, 1 << 16> buffer{};
   off_t at = 0;
   for (;;) {
-    const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
+    const ssize_t n = RetryOnInterrupt([&] { return ::pread(fd, buffer.data(), buffer.size(), at); });
+    if (n < 0) return -1;
     if (n == 0) break;
     const auto got = static_cast<std::size_t>(n);
     if (static_cast<std::size_t>(at) + got > bytes.size() ||

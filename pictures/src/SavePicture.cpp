@@ -1,14 +1,15 @@
 #include "pictures/SavePicture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QImageWriter>
 #include <cerrno>
 #include <cstring>
 #include <new>
 
+#include "BmpFileMatches.h"
 #include "pictures/CauseLine.h"
-#include "pictures/PictureFiles.h"
 #include "pictures/PngWriter.h"
 #include "pictures/SafeReplace.h"
 
@@ -107,6 +108,18 @@ std::string SaveErrorText(const SaveResult& failed) {
     text += QStringLiteral("\r\n") + CauseLine(cause);
   }
   return text.toStdString();
+}
+
+// The texts in the user's language (translation context "PictureFiles").
+std::string SavedText(const QString& path) { return SavedText(QFile::encodeName(QDir::toNativeSeparators(path))); }
+
+std::string SavedText(const QByteArray& native_path) {
+  // The name goes in as its bytes, so it is spliced into the text rather
+  // than passed through a QString.
+  const QString text = QCoreApplication::translate("PictureFiles", "The picture has been saved successfully to %1 .");
+  const qsizetype at = text.indexOf(QLatin1String("%1"));
+  if (at < 0) return text.toStdString();
+  return text.left(at).toStdString() + native_path.toStdString() + text.mid(at + 2).toStdString();
 }
 
 }  // namespace quarrow::pictures

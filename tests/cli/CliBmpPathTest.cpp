@@ -22,7 +22,8 @@
 #include "operations/Notices.h"
 #include "operations/Operations.h"
 #include "pictures/BmpCarrier.h"
-#include "pictures/PictureFiles.h"
+#include "pictures/LoadPicture.h"
+#include "pictures/SavePicture.h"
 #include "pictures/QImageSurface.h"
 
 namespace quarrow::cli {

@@ -22,7 +22,7 @@
 #include "cli/Text.h"
 #include "operations/Notices.h"
 #include "operations/Operations.h"
-#include "pictures/PictureFiles.h"
+#include "pictures/LoadPicture.h"
 #include "pictures/QImageSurface.h"
 #include "pictures/SavePicture.h"
 #include "seal/HiddenWell.h"

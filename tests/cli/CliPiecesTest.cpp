@@ -15,7 +15,7 @@
 
 #include "cli/Arguments.h"
 #include "cli/Input.h"
-#include "cli/Outcome.h"
+#include "cli/ExitStatus.h"
 #include "cli/TerminalServices.h"
 #include "cli/Text.h"
 #include "operations/ProgramText.h"

@@ -45,7 +45,8 @@
 #include "codec/PasswordShift.h"
 #include "operations/Notices.h"
 #include "operations/Operations.h"
-#include "pictures/PictureFiles.h"
+#include "pictures/LoadPicture.h"
+#include "pictures/SavePicture.h"
 #include "pictures/QImageSurface.h"
 #include "seal/Seal.h"
 

@@ -21,7 +21,7 @@
 #include "operations/Notices.h"
 #include "operations/Operations.h"
 #include "pictures/BmpCarrier.h"
-#include "pictures/PictureFiles.h"
+#include "pictures/LoadPicture.h"
 #include "pictures/QImageSurface.h"
 #include "pictures/SafeReplace.h"
 #include "pictures/SavePicture.h"

@@ -21,7 +21,7 @@
 #include "HandMadePictures.h"
 #include "LoadErrorTexts.h"
 #include "PictureFixtures.h"
-#include "pictures/PictureFiles.h"
+#include "pictures/LoadPicture.h"
 #include "pictures/PictureSize.h"
 
 namespace quarrow::pictures {

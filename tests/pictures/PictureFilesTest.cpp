@@ -22,13 +22,15 @@
 #include <thread>
 #include <unistd.h>
 
+#include "BmpFileMatches.h"
 #include "HandMadePictures.h"
 #include "LoadErrorTexts.h"
 #include "PictureFixtures.h"
 #include "SavePrinting.h"
 #include "codec/Carrier.h"
 #include "codec/Frame.h"
-#include "pictures/PictureFiles.h"
+#include "pictures/LoadPicture.h"
+#include "pictures/SavePicture.h"
 #include "pictures/PngWriter.h"
 
 namespace quarrow::pictures {

@@ -12,10 +12,12 @@
 #include <QtEndian>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PictureFixtures.h"
-#include "pictures/PictureFiles.h"
+#include "pictures/LoadPicture.h"
+#include "pictures/PictureFile.h"
 #include "pictures/PictureSize.h"
 
 namespace quarrow::pictures {
@@ -133,6 +135,49 @@ TEST_F(PictureSizeTest, AgreesWithTheLoadOnEveryFileItAnswersFor) {
         EXPECT_NE(loaded.error, LoadError::None);
         break;
     }
+  }
+}
+
+// A picture file opened once answers both from the file it opened: a
+// picture put in its name meanwhile (a PNG or another kind) is not read, and
+// the header's size and the load agree with the file that was opened.
+TEST_F(PictureSizeTest, APictureFileAnswersFromTheFileItOpened) {
+  const QImage opened = NoiseImage(31, 9, 5);
+  const QImage other = NoiseImage(12, 40, 6);
+  struct Case {
+    const char* format;
+    const char* name;
+  };
+  for (const Case c : {Case{"png", "cover.png"}, Case{"bmp", "cover.bmp"}}) {
+    SCOPED_TRACE(c.format);
+    const QString path = Path(QString::fromLatin1(c.name));
+    WriteBytes(path, Encode(opened, c.format));
+    PictureFile file(QFile::encodeName(path));
+    ASSERT_TRUE(QFile::remove(path));
+    WriteBytes(path, Encode(other, c.format));
+
+    const HeaderSize header = file.SizeFromHeader();
+    EXPECT_TRUE(header.failed.ok());
+    EXPECT_EQ(header.size, opened.size());
+    const LoadedPicture loaded = std::move(file).Load();
+    ASSERT_TRUE(loaded.ok());
+    EXPECT_EQ(loaded.image, opened.convertToFormat(QImage::Format_RGB32));
+  }
+}
+
+// A name that gives no file to read is refused the same way by both.
+TEST_F(PictureSizeTest, APictureFileRefusesAsTheLoadDoes) {
+  for (const QString& name : {Path("missing.png"), dir_.path(), QString()}) {
+    SCOPED_TRACE(name.toStdString());
+    const LoadedPicture expected = LoadPicture(QFile::encodeName(name));
+    ASSERT_FALSE(expected.ok());
+    PictureFile file(QFile::encodeName(name));
+    const HeaderSize header = file.SizeFromHeader();
+    EXPECT_EQ(header.failed.error, expected.error);
+    EXPECT_EQ(header.failed.cause, expected.cause);
+    const LoadedPicture loaded = std::move(file).Load();
+    EXPECT_EQ(loaded.error, expected.error);
+    EXPECT_EQ(loaded.cause, expected.cause);
   }
 }
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "PictureFixtures.h"
-#include "pictures/PictureFiles.h"
+#include "pictures/LoadPicture.h"
 #include "pictures/PngWriter.h"
 #include "pictures/SavePicture.h"
 

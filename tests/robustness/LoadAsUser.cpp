@@ -23,7 +23,7 @@
 #include <string>
 
 #include "BecomeUser.h"
-#include "pictures/PictureFiles.h"
+#include "pictures/LoadPicture.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "HandMadePictures.h"
 #include "LoadErrorTexts.h"
 #include "PictureFixtures.h"
-#include "pictures/PictureFiles.h"
+#include "pictures/LoadPicture.h"
 
 namespace quarrow::pictures {
 namespace {

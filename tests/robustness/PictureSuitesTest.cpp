@@ -18,7 +18,7 @@
 
 #include "PictureFixtures.h"
 #include "RobustnessSupport.h"
-#include "pictures/PictureFiles.h"
+#include "pictures/LoadPicture.h"
 
 namespace quarrow::robustness {
 namespace {

@@ -15,7 +15,8 @@
 #include "codec/CodePage.h"
 #include "operations/Notices.h"
 #include "operations/Operations.h"
-#include "pictures/PictureFiles.h"
+#include "pictures/LoadPicture.h"
+#include "pictures/SavePicture.h"
 #include "pictures/QImageSurface.h"
 
 namespace quarrow::robustness {

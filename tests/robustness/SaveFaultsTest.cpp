@@ -25,7 +25,8 @@
 #include "SavePrinting.h"
 #include "operations/Operations.h"
 #include "pictures/BmpCarrier.h"
-#include "pictures/PictureFiles.h"
+#include "pictures/LoadPicture.h"
+#include "pictures/SavePicture.h"
 
 namespace quarrow::pictures {
 namespace {

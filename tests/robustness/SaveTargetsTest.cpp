@@ -37,7 +37,8 @@
 
 #include "PictureFixtures.h"
 #include "SavePrinting.h"
-#include "pictures/PictureFiles.h"
+#include "pictures/LoadPicture.h"
+#include "pictures/SavePicture.h"
 #include "pictures/SafeReplace.h"
 
 namespace quarrow::pictures {

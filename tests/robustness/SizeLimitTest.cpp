@@ -15,7 +15,7 @@
 #include "RobustnessSupport.h"
 #include "codec/Carrier.h"
 #include "codec/Frame.h"
-#include "pictures/PictureFiles.h"
+#include "pictures/LoadPicture.h"
 #include "pictures/QImageSurface.h"
 
 namespace quarrow::robustness {

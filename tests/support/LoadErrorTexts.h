@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "pictures/PictureFiles.h"
+#include "pictures/LoadPicture.h"
 
 namespace quarrow::testing {
 

@@ -22,7 +22,8 @@
 #include "window/FormTexts.h"
 #include "window/MessageEditor.h"
 #include "window/MessageText.h"
-#include "pictures/PictureFiles.h"
+#include "pictures/LoadPicture.h"
+#include "pictures/SavePicture.h"
 #include "window/Viewport.h"
 
 namespace quarrow::window {

@@ -38,7 +38,7 @@ void Form1::Services::SetMessageText(std::string_view utf8) {
 
 bool Form1::Services::SealRequested() { return form_.seal_box_->isChecked(); }
 
-codec::PictureSurface& Form1::Services::Surface() { return form_.viewport_->Surface(); }
+operations::PictureSurface& Form1::Services::Surface() { return form_.viewport_->Surface(); }
 
 bool Form1::Services::HasPicture() { return form_.viewport_->HasPicture(); }
 

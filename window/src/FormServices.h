@@ -20,7 +20,7 @@ class Form1::Services final : public operations::WindowServices {
   void SetMessageText(std::string_view utf8) override;
   // The seal control's state.
   bool SealRequested() override;
-  codec::PictureSurface& Surface() override;
+  operations::PictureSurface& Surface() override;
   bool HasPicture() override;
   operations::ProgressBarState& Progress() override;
   // The notice's box, with its text from the notices' text table in the

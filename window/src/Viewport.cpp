@@ -14,7 +14,7 @@
 
 #include "FocusMark.h"
 #include "WindowAccessibility.h"
-#include "pictures/PictureFiles.h"
+#include "pictures/LoadPicture.h"
 #include "window/DesignColours.h"
 #include "window/FormTexts.h"
 

@@ -10,35 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/ExitStatus.h"
 #include "cli/Input.h"
-#include "cli/Outcome.h"
+#include "cli/Reporter.h"
 #include "operations/WindowServices.h"
 
 namespace quarrow::cli {
 
 class PayloadFile;
-
-// Lines on standard error. Success lines are left out when quiet; the
-// progress line (a bar of 20 and the percentage) is drawn only on a terminal
-// and not when quiet, and is wiped before any line.
-class Reporter {
- public:
-  Reporter(int fd, bool is_terminal, bool quiet) : fd_(fd), is_terminal_(is_terminal), quiet_(quiet) {}
-
-  void Error(std::string_view text);
-  void Success(std::string_view text);
-  // percent 0..100; redrawn only when it changes.
-  void Progress(std::string_view label, int percent);
-  void EndProgress();
-
- private:
-  void Write(std::string_view bytes);
-
-  int fd_;
-  bool is_terminal_;
-  bool quiet_;
-  int shown_percent_ = -1;
-};
 
 class TerminalServices final : public operations::WindowServices {
  public:

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "codec/Surface.h"
-#include "pictures/PictureFiles.h"
+#include "pictures/LoadPicture.h"
 #include "pictures/SavePicture.h"
 
 namespace quarrow::pictures {

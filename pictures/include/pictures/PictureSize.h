@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QSize>
 
-#include "pictures/PictureFiles.h"
+#include "pictures/LoadPicture.h"
 
 namespace quarrow::pictures {
 

@@ -44,7 +44,7 @@ struct SaveResult {
 // rule allows; the file it leads to is replaced and the link stays. On any
 // failure a file that was there before is left as it was (same bytes, same
 // inode) and no temporary file remains. Any image format is saved as RGB32.
-// native_path is the name's bytes exactly (PictureFiles.h, "File names").
+// native_path is the name's bytes exactly (LoadPicture.h, "File names").
 SaveResult SavePicture(const QImage& image, const QByteArray& native_path, SaveType type = SaveType::Bmp);
 SaveResult SavePicture(const QImage& image, const QString& path, SaveType type = SaveType::Bmp);
 
@@ -59,10 +59,15 @@ QString SavePath(const QString& dialog_name, SaveType type);
 // bytes are ".png" in any case, BMP otherwise.
 SaveType SaveTypeForName(const QByteArray& native_path);
 
-// The box text (UTF-8, CR LF line breaks, in the user's language) of a
-// failed save: the save error, then a line "Reason : " with the cause in
-// plain words (the system's error text for a system error) and ".", unless
-// no cause is known. The success text, SavedText, is in PictureFiles.h.
+// The box texts (UTF-8, CR LF line breaks, in the user's language) of a
+// save. A failed save: the save error, then a line "Reason : " with the
+// cause in plain words (the system's error text for a system error) and
+// ".", unless no cause is known.
 std::string SaveErrorText(const SaveResult& failed);
+// A done save, naming where the picture went.
+std::string SavedText(const QString& path);
+// The name's bytes as they are, which need not be UTF-8: a terminal shows
+// them escaped.
+std::string SavedText(const QByteArray& native_path);
 
 }  // namespace quarrow::pictures

@@ -22,7 +22,7 @@
 #include "FormTestSupport.h"
 #include "LoadErrorTexts.h"
 #include "ModalCloser.h"
-#include "pictures/PictureFiles.h"
+#include "pictures/LoadPicture.h"
 #include "texts/NoticeTexts.h"
 #include "window/FormTexts.h"
 #include "window/MessageEditor.h"

@@ -21,7 +21,7 @@
 #include "PictureFixtures.h"
 #include "ModalCloser.h"
 #include "codec/PasswordShift.h"
-#include "pictures/PictureFiles.h"
+#include "pictures/SavePicture.h"
 #include "texts/NoticeTexts.h"
 #include "window/FormTexts.h"
 #include "window/Viewport.h"

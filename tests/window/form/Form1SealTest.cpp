@@ -19,7 +19,7 @@
 #include "codec/PasswordShift.h"
 #include "operations/Notices.h"
 #include "operations/Operations.h"
-#include "pictures/PictureFiles.h"
+#include "pictures/SavePicture.h"
 #include "seal/Seal.h"
 #include "window/FormTexts.h"
 #include "window/Viewport.h"

@@ -11,7 +11,7 @@
 #include <QWheelEvent>
 #include <cstring>
 
-#include "pictures/PictureFiles.h"
+#include "pictures/LoadPicture.h"
 #include "window/Viewport.h"
 
 namespace quarrow::window {

@@ -5,7 +5,7 @@
 
 #include <QColor>
 
-#include "pictures/PictureFiles.h"
+#include "pictures/LoadPicture.h"
 
 namespace quarrow::window {
 

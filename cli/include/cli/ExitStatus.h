@@ -15,4 +15,7 @@ enum class ExitStatus : int {
 // Success for Hidden and Retrieved; Refused for every other notice.
 ExitStatus StatusOf(operations::Notice notice);
 
+// The status as the process's exit code.
+int Code(ExitStatus status);
+
 }  // namespace quarrow::cli

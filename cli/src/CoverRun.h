@@ -1,6 +1,7 @@
 #pragma once
-// Steps of a quarrow-cli run that both ways of working on a picture share:
-// reading the message and the password, and the run itself. Each reports its
+// The run over a cover, which both ways of working on a picture share (a BMP
+// cover's own bytes and the decoded picture), and the steps it takes:
+// reading the message, the file to hide and the password. Each reports its
 // own failure on the reporter.
 
 #include <QByteArray>
@@ -13,13 +14,11 @@
 #include "FilePayload.h"
 #include "cli/Arguments.h"
 #include "cli/Input.h"
-#include "cli/Outcome.h"
+#include "cli/ExitStatus.h"
 #include "cli/TerminalServices.h"
 #include "pictures/SavePicture.h"
 
 namespace quarrow::cli {
-
-int Code(ExitStatus status);
 
 enum class Reading { Message, Password };
 

@@ -1,4 +1,4 @@
-#include "cli/Outcome.h"
+#include "cli/ExitStatus.h"
 
 namespace quarrow::cli {
 
@@ -25,5 +25,7 @@ ExitStatus StatusOf(Notice notice) {
   }
   return ExitStatus::Refused;
 }
+
+int Code(ExitStatus status) { return static_cast<int>(status); }
 
 }  // namespace quarrow::cli

@@ -1,6 +1,5 @@
 #pragma once
-// Reading pictures, with every failure named; saving them is in
-// SavePicture.h.
+// Reading pictures, with every failure named, and the load error's text.
 //
 // File names: a QByteArray is a name exactly as the system holds it (any
 // bytes but NUL). A QString name is turned into bytes as QFile::encodeName
@@ -13,10 +12,6 @@
 #include <QSize>
 #include <QString>
 #include <string>
-
-#include "pictures/SavePicture.h"
-
-class QIODevice;
 
 namespace quarrow::pictures {
 
@@ -109,25 +104,13 @@ struct LoadedPicture {
 LoadedPicture LoadPicture(const QByteArray& native_path);
 LoadedPicture LoadPicture(const QString& path);
 
-// Whether file, read from its start, is a BMP as Qt's writer makes it for an
-// RGB32 picture (an info header of 40 bytes or more, 24 bits a pixel, no
-// compression) holding exactly image's pixels on all 8 bits of every
-// channel. Reads one row at a time: no second copy of the pixels. Any other
-// layout, a short file or one differing pixel gives false.
-bool BmpFileMatches(QIODevice& file, const QImage& image);
-
-// The box texts (UTF-8, CR LF line breaks) for a failed load and a done
-// save; SaveErrorText is in SavePicture.h. The load error ends in a line
-// "Reason : " and the cause, when one is known; a picture too large names
-// its size instead.
+// The box text (UTF-8, CR LF line breaks) for a failed load. It ends in a
+// line "Reason : " and the cause, when one is known; a picture too large
+// names its size instead.
 std::string LoadErrorText(const LoadedPicture& failed);
 // The load error of a picture that opened but whose file then failed to
 // read (or of any load that failed other than by its size): the same text as
 // a failed load with that cause.
 std::string LoadErrorText(const LoadCause& cause);
-std::string SavedText(const QString& path);
-// The name's bytes as they are, which need not be UTF-8: a terminal shows
-// them escaped.
-std::string SavedText(const QByteArray& native_path);
 
 }  // namespace quarrow::pictures
