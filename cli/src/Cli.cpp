@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "BmpPath.h"
+#include "InPlaceBmp.h"
 #include "CoverRun.h"
 #include "cli/Arguments.h"
 #include "cli/ExitStatus.h"
@@ -67,7 +67,7 @@ int Run(const std::vector<std::string>& words) {
   }
 
   // An uncompressed BMP cover, saved as BMP, is worked on in its own bytes.
-  if (const std::optional<int> status = RunBmpPath(a, plan, reporter, output_path)) return *status;
+  if (const std::optional<int> status = RunInPlaceBmp(a, plan, reporter, output_path)) return *status;
 
   // The cover is opened once, for its header and then its pixels.
   pictures::PictureFile cover(QByteArray::fromStdString(a.picture));

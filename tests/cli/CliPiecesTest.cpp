@@ -480,7 +480,7 @@ TEST(CliInput, AskingWithoutATerminalAsksNothing) {
   EXPECT_EQ(pipe.Rest(), "secret\n");
 }
 
-TEST(CliOutcome, OnlyTheTwoSuccessesSucceed) {
+TEST(CliExitStatus, OnlyTheTwoSuccessesSucceed) {
   for (const Notice n : {Notice::FieldsBlank, Notice::PasswordBlank, Notice::NoPicture, Notice::Unrepresentable,
                          Notice::PasswordUnrepresentable, Notice::MessageHoldsEndMarker, Notice::MessageTooLong,
                          Notice::NoHiddenMessage, Notice::SealNotOpened, Notice::SealTooNew,

@@ -16,7 +16,7 @@ namespace quarrow::cli {
 // and written nothing but the cover's header, for every other cover or
 // output: the decoding path then takes them. Messages, checks, exit statuses and the saved picture's
 // pixels are those of the decoding path.
-std::optional<int> RunBmpPath(const Arguments& a, const InputPlan& plan, Reporter& reporter,
-                              const QByteArray& output_path);
+std::optional<int> RunInPlaceBmp(const Arguments& a, const InputPlan& plan, Reporter& reporter,
+                                 const QByteArray& output_path);
 
 }  // namespace quarrow::cli

@@ -1,4 +1,4 @@
-#include "BmpPath.h"
+#include "InPlaceBmp.h"
 
 #include <unistd.h>
 
@@ -29,8 +29,8 @@ int ReportReadFailure(const pictures::BmpCarrier& carrier, Reporter& reporter) {
 
 }  // namespace
 
-std::optional<int> RunBmpPath(const Arguments& a, const InputPlan& plan, Reporter& reporter,
-                              const QByteArray& output_path) {
+std::optional<int> RunInPlaceBmp(const Arguments& a, const InputPlan& plan, Reporter& reporter,
+                                 const QByteArray& output_path) {
   if (a.verb == Verb::Hide && pictures::SaveTypeForName(output_path) != pictures::SaveType::Bmp) return std::nullopt;
   std::unique_ptr<pictures::BmpCarrier> carrier = pictures::BmpCarrier::Open(a.picture);
   if (!carrier) return std::nullopt;

@@ -87,7 +87,7 @@ std::string UnhideDecoded(const QString& path) {
 
 std::string Line(const std::string& text) { return "quarrow-cli: " + OneLine(text) + "\n"; }
 
-class CliBmpPath : public ::testing::Test {
+class CliInPlaceBmp : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
   QString Path(const QString& name) const { return QDir(dir_.path()).filePath(name); }
@@ -99,7 +99,7 @@ class CliBmpPath : public ::testing::Test {
   QTemporaryDir dir_;
 };
 
-TEST_F(CliBmpPath, BmpCoversGiveWhatTheDecodingPathGives) {
+TEST_F(CliInPlaceBmp, BmpCoversGiveWhatTheDecodingPathGives) {
   const QString password = Write("password.txt", QByteArray(kPassword) + "\n");
   const QByteArray typed = "first line\nsecond \xc3\xa9 \xe2\x82\xac\n";
   const std::string kept = operations::ToProgramLineBreaks(typed.toStdString());
@@ -141,7 +141,7 @@ TEST_F(CliBmpPath, BmpCoversGiveWhatTheDecodingPathGives) {
   }
 }
 
-TEST_F(CliBmpPath, SealedMessagesGoInAndOutOfTheFilesBytes) {
+TEST_F(CliInPlaceBmp, SealedMessagesGoInAndOutOfTheFilesBytes) {
   const QString password = Write("password.txt", QByteArray(kPassword) + "\n");
   const QByteArray typed = "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 \xf0\x9f\x91\x8b\nline two\n";
   const std::string kept = operations::ToProgramLineBreaks(typed.toStdString());
@@ -161,7 +161,7 @@ TEST_F(CliBmpPath, SealedMessagesGoInAndOutOfTheFilesBytes) {
   EXPECT_EQ(UnhideDecoded(Path("sealed.bmp")), kept);
 }
 
-TEST_F(CliBmpPath, TheWindowReadsWhatTheCliHidesAndTheOtherWayRound) {
+TEST_F(CliInPlaceBmp, TheWindowReadsWhatTheCliHidesAndTheOtherWayRound) {
   using quarrow::testing::FormUnderTest;
   using quarrow::testing::RawMessage;
   using quarrow::testing::ScriptedDialogs;
@@ -210,7 +210,7 @@ TEST_F(CliBmpPath, TheWindowReadsWhatTheCliHidesAndTheOtherWayRound) {
   }
 }
 
-TEST_F(CliBmpPath, WithoutThreadsTheSaveIsFlushedAndCheckedInTurn) {
+TEST_F(CliInPlaceBmp, WithoutThreadsTheSaveIsFlushedAndCheckedInTurn) {
   // No second thread can start: the flush and the read-back run one after
   // the other. Root is not held to the limit, so as root the program runs as
   // the unprivileged user nobody.
@@ -238,7 +238,7 @@ TEST_F(CliBmpPath, WithoutThreadsTheSaveIsFlushedAndCheckedInTurn) {
   EXPECT_EQ(RunCli({"unhide", Path("out.bmp"), "--password-file", password}).out, "no threads");
 }
 
-TEST_F(CliBmpPath, ARunLoadsOnlyTheImagePluginItsPictureNeeds) {
+TEST_F(CliInPlaceBmp, ARunLoadsOnlyTheImagePluginItsPictureNeeds) {
   // The dynamic loader names every library a process starts.
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("LD_DEBUG", "files");
