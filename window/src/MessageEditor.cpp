@@ -10,6 +10,7 @@
 
 #include "MessageEditorAccessible.h"
 #include "MessageEditorParts.h"
+#include "operations/ProgramText.h"
 
 namespace quarrow::window {
 
@@ -45,8 +46,7 @@ bool HoldsSpecials(QStringView text) {
 
 bool HoldsBreak(QStringView text) {
   for (const QChar c : text) {
-    const char16_t u = c.unicode();
-    if (u == u'\n' || u == u'\r' || u == QChar::ParagraphSeparator || u == kLineSeparator) return true;
+    if (operations::IsDocumentLineBreak(c.unicode())) return true;
   }
   return false;
 }
@@ -94,7 +94,8 @@ QString MessageEditor::Text(int from, int to) const {
 std::int64_t MessageEditor::MessageLength() const {
   // Each line break is one paragraph separator (the document keeps no CR or
   // LF) and counts two; a surrogate pair counts one.
-  return std::int64_t{document_->characterCount() - 1} + (document_->blockCount() - 1) + specials_.line_separators -
+  const std::int64_t breaks = std::int64_t{document_->blockCount() - 1} + specials_.line_separators;
+  return std::int64_t{document_->characterCount() - 1} + breaks * (operations::kLineBreakLength - 1) -
          specials_.surrogate_pairs;
 }
 
@@ -314,7 +315,7 @@ MessageEditor::Specials MessageEditor::CountSpecials(QStringView text) {
     counted.any = true;
     // Two bytes a unit: below U+0800, each half of a pair (four bytes), and
     // a line break of either kind (CR LF).
-    if (c < 0x800 || QChar::isSurrogate(c) || c == QChar::ParagraphSeparator || c == kLineSeparator) {
+    if (c < 0x800 || QChar::isSurrogate(c) || operations::IsDocumentLineBreak(c)) {
       ++counted.utf8_extra;
     } else {
       counted.utf8_extra += 2;
