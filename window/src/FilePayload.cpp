@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "Announcer.h"
+#include "pictures/PosixIo.h"
 #include "pictures/SaveFile.h"
 #include "window/Dialogs.h"
 #include "window/Form1.h"
@@ -166,13 +167,12 @@ std::optional<std::string> FilePayload::Read(std::int64_t max_bytes) {
       if (have > limit) break;
       bytes.resize(std::min(limit + 1, have * 2 + 4096));
     }
-    const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(Tr("The file to hide cannot be read : %1"), errno);
-    }
-    if (n == 0) break;
-    have += static_cast<std::size_t>(n);
+    int error = 0;
+    const std::size_t wanted = bytes.size() - have;
+    const std::size_t got = pictures::ReadUpTo(fd, bytes.data() + have, wanted, error);
+    have += got;
+    if (error != 0) return fail(Tr("The file to hide cannot be read : %1"), error);
+    if (got < wanted) break;  // the file ended
   }
   if (have > limit) return fail(Tr("The file to hide has grown since it was chosen : %1"), 0);
   bytes.resize(have);
