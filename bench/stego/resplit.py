@@ -4,7 +4,7 @@ photographs into halves, for methods of the last run whose figures lie close
 together: one split of 133 held-out tiles moves P_E by about 0.03.
 
     /usr/bin/python3 bench/stego/resplit.py [--splits K] [--rates R ...]
-        [--methods NAME ...] [--cache DIR]
+        [--methods NAME ...] [--features cc spam] [--cache DIR]
 
 Each split is images.prepare_tiles's (whole photographs to one half) with
 another seed; seed 19 is the benchmark's own. Prints, per method and rate,
@@ -46,6 +46,7 @@ def main():
     ap.add_argument("--splits", type=int, default=5)
     ap.add_argument("--rates", type=float, nargs="+", default=[0.1])
     ap.add_argument("--methods", nargs="+", help="default: the simulated well and its variants")
+    ap.add_argument("--features", nargs="+", default=["cc", "spam"], choices=["cc", "spam"])
     ap.add_argument("--baseline", default=stegobench.WELL_SIM)
     ap.add_argument("--cache", default=os.path.join(stegobench.ROOT, "build", "stego"))
     args = ap.parse_args()
@@ -58,16 +59,16 @@ def main():
     splits = [split_ids(args.cache, 19 + k, ident_of) for k in range(args.splits)]
     print("P_E over %d splits (seed 19 first), mean +- sd; d = mean paired difference from %s"
           % (args.splits, args.baseline))
-    print("| method | rate | P_E CC | d CC | P_E SPAM | d SPAM |")
-    print("| --- | --- | --- | --- | --- | --- |")
+    print("| method | rate | " + " | ".join("P_E %s | d %s" % (f.upper(), f.upper()) for f in args.features) + " |")
+    print("| --- | --- | " + " | ".join("--- | ---" for _ in args.features) + " |")
     for r in args.rates:
         base = {feat: [pe(results, (args.baseline, r), feat, tr, te) for tr, te in splits]
-                for feat in ("cc", "spam")}
+                for feat in args.features}
         for m in methods:
             if (m, r) not in results:
                 continue
             cells = []
-            for feat in ("cc", "spam"):
+            for feat in args.features:
                 v = base[feat] if m == args.baseline else [pe(results, (m, r), feat, tr, te) for tr, te in splits]
                 d = np.array(v) - np.array(base[feat])
                 cells += ["%.3f +- %.3f" % (np.mean(v), np.std(v)),
