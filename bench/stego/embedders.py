@@ -59,23 +59,52 @@ def change_probabilities(costs, payload_bits):
     return probs(hi).reshape(costs.shape)
 
 
-def _apply_pm1(cover, change, rng):
-    """+-1 with a random sign where change is True; 0 goes up, 255 down."""
+def _apply_pm1(cover, change, rng, signs="channel"):
+    """+-1 where change is True; 0 goes up, 255 down. signs "channel": a
+    random sign for each value; "pixel": one random sign a pixel, taken by
+    every changed channel of it (the reader never sees the sign, only the
+    lowest bits)."""
     x = cover.astype(np.int16)
-    sign = np.where(rng.random(x.shape) < 0.5, -1, 1).astype(np.int16)
+    shape = x.shape if signs == "channel" else x.shape[:2] + (1,)
+    sign = np.where(rng.random(shape) < 0.5, -1, 1).astype(np.int16)
+    sign = np.broadcast_to(sign, x.shape).copy()
     sign[x == 0] = 1
     sign[x == 255] = -1
     x[change] += sign[change]
     return x.astype(np.uint8)
 
 
-def well_simulated(cover, rate, seed):
-    """The hidden well, simulated: HILL costs of each channel, one pool of
-    all 3WH elements, optimal change probabilities for rate * 3WH bits."""
-    rng = np.random.default_rng(seed)
+# Writer-only rules for the simulated well: how the three channels of a pixel
+# share their costs. None of them changes what a reader reads.
+COST_RULES = ("channel", "mean", "min", "max")
+SIGN_RULES = ("channel", "pixel")
+
+
+def colour_costs(cover, rule="channel"):
+    """HILL costs of the three channels (H x W x 3); "mean" and "min" give
+    every channel of a pixel the mean or the least of its three costs, so
+    the changes gather on the same pixels; "max" the greatest, so a value
+    changes only where all three channels of its pixel are busy."""
     costs = np.stack([hill_costs(cover[:, :, c]) for c in range(3)], axis=2)
-    p = change_probabilities(costs, rate * cover.size)
-    return _apply_pm1(cover, rng.random(cover.shape) < p, rng)
+    if rule == "mean":
+        costs = np.repeat(costs.mean(axis=2, keepdims=True), 3, axis=2)
+    elif rule == "min":
+        costs = np.repeat(costs.min(axis=2, keepdims=True), 3, axis=2)
+    elif rule == "max":
+        costs = np.repeat(costs.max(axis=2, keepdims=True), 3, axis=2)
+    elif rule != "channel":
+        raise ValueError("cost rule " + rule)
+    return costs
+
+
+def well_simulated(cover, rate, seed, costs="channel", signs="channel"):
+    """The hidden well, simulated: HILL costs (shared across a pixel's
+    channels by `costs`), one pool of all 3WH elements, optimal change
+    probabilities for rate * 3WH bits, signs drawn by `signs`. The defaults
+    are what quarrow-cli writes."""
+    rng = np.random.default_rng(seed)
+    p = change_probabilities(colour_costs(cover, costs), rate * cover.size)
+    return _apply_pm1(cover, rng.random(cover.shape) < p, rng, signs)
 
 
 def random_pm1(cover, rate, seed):

@@ -49,6 +49,20 @@ STEGHIDE = "steghide"
 
 SHORT = {"sim": WELL_SIM, "cli": WELL_CLI, "plain": PLAIN, "pm1": PM1, "steghide": STEGHIDE}
 
+# Writer-only variants of the simulated well (embedders.COST_RULES and
+# SIGN_RULES): how a pixel's channels share costs and signs. The reader reads
+# only lowest bits, so any of them keeps the format readable. Not run unless
+# named with --only.
+SIM_VARIANTS = {"sim-pixel-signs": ("channel", "pixel"),
+                "sim-mean-costs": ("mean", "channel"),
+                "sim-min-costs": ("min", "channel"),
+                "sim-mean-pixel": ("mean", "pixel"),
+                "sim-min-pixel": ("min", "pixel"),
+                "sim-max-costs": ("max", "channel"),
+                "sim-max-pixel": ("max", "pixel")}
+VARIANT_NAME = {k: "hidden well (simulated, %s costs, %s signs)" % v for k, v in SIM_VARIANTS.items()}
+VARIANT_RULES = {VARIANT_NAME[k]: v for k, v in SIM_VARIANTS.items()}
+
 FULL_RATES = (0.01, 0.02, 0.05, 0.1, 0.2, 0.3, 0.4)
 QUICK_RATES = (0.05, 0.2)
 
@@ -98,6 +112,12 @@ def _one_picture(task):
             if m == WELL_SIM:
                 stego = embedders.well_simulated(cover, r, seed)
                 size = embedders.message_bytes(cover, r)
+            elif m in VARIANT_RULES:
+                # The baseline's seed: with per-channel costs the same values
+                # change as in the baseline, and only the signs differ.
+                costs, signs = VARIANT_RULES[m]
+                stego = embedders.well_simulated(cover, r, _seed(ident, WELL_SIM, r), costs=costs, signs=signs)
+                size = embedders.message_bytes(cover, r)
             elif m == PM1:
                 stego = embedders.random_pm1(cover, r, seed)
                 size = embedders.message_bytes(cover, r)
@@ -115,7 +135,8 @@ def _one_picture(task):
             f = features(stego)
             f["bytes"] = size
             out[(m, r)] = f
-    return ident, features(cover), out
+    # A merged run keeps the last run's clean features.
+    return ident, (None if _ctx["merge"] else features(cover)), out
 
 
 def well_cap(binary):
@@ -138,7 +159,8 @@ def main():
     ap.add_argument("--workers", type=int, default=4)
     ap.add_argument("--plain-cli", default=os.path.join(ROOT, "build", "release", "cli", "quarrow-cli"))
     ap.add_argument("--well-cli", help="a quarrow-cli whose --seal writes version 2")
-    ap.add_argument("--only", nargs="+", choices=sorted(SHORT), help="run only these methods")
+    ap.add_argument("--only", nargs="+", choices=sorted(SHORT) + sorted(SIM_VARIANTS),
+                    help="run only these methods (the sim-* variants run only when named)")
     ap.add_argument("--merge", action="store_true",
                     help="add this run's methods to the last run's results (same pictures)")
     ap.add_argument("--cache", default=os.path.join(ROOT, "build", "stego"))
@@ -161,6 +183,10 @@ def main():
 
     wanted = set(args.only) if args.only else set(SHORT)
     methods, notes = [], []
+    for key in sorted(wanted & set(SIM_VARIANTS)):
+        methods.append(VARIANT_NAME[key])
+        notes.append("%s: as the simulated well, with the writer-only rule costs=%s, signs=%s"
+                     % ((VARIANT_NAME[key],) + SIM_VARIANTS[key]))
     if "sim" in wanted:
         methods.append(WELL_SIM)
         notes.append("hidden well (simulated): HILL costs and the optimal +-1 change probabilities "
@@ -189,13 +215,14 @@ def main():
             notes.append("steghide: not installed, left out")
 
     ctx = {"methods": methods, "rates": rates, "plain_cli": args.plain_cli,
-           "well_cli": args.well_cli, "well_cap": cap if cap is not None else 0.0}
+           "well_cli": args.well_cli, "well_cap": cap if cap is not None else 0.0, "merge": args.merge}
     started = time.time()
     results = {"clean": {}}
     tasks = [(i, p["path"]) for i, p in enumerate(pics)]
     with Pool(args.workers, initializer=_init, initargs=(ctx,)) as pool:
         for k, (ident, clean, out) in enumerate(pool.imap_unordered(_one_picture, tasks)):
-            results["clean"][ident] = clean
+            if clean is not None:
+                results["clean"][ident] = clean
             for key, f in out.items():
                 results.setdefault(key, {})[ident] = f
             if (k + 1) % 20 == 0:

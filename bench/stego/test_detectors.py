@@ -103,6 +103,27 @@ class Simulator(unittest.TestCase):
         self.assertTrue(np.all(np.abs(d) <= 1))
         self.assertGreater(np.count_nonzero(d), 0)
 
+    def test_writer_rules_share_signs_and_costs_within_a_pixel(self):
+        img = np.stack([natural(10), natural(11), natural(12)], axis=2)
+        img[:8] = 0
+        img[-8:] = 255
+        for rule in embedders.COST_RULES:
+            costs = embedders.colour_costs(img, rule)
+            if rule != "channel":
+                self.assertTrue(np.all(costs == costs[:, :, :1]), rule)
+            for signs in embedders.SIGN_RULES:
+                stego = embedders.well_simulated(img, 0.4, 13, costs=rule, signs=signs)
+                d = stego.astype(int) - img.astype(int)
+                self.assertTrue(np.all(np.abs(d) <= 1) and np.count_nonzero(d) > 0, (rule, signs))
+                if signs == "pixel":
+                    # Away from 0 and 255, no pixel has both a +1 and a -1.
+                    inner = (img[8:-8] > 0) & (img[8:-8] < 255)
+                    dd = np.where(inner, d[8:-8], 0)
+                    self.assertFalse(np.any((dd.max(axis=2) > 0) & (dd.min(axis=2) < 0)), rule)
+        # The defaults are the writer's own rule, draw for draw.
+        self.assertTrue(np.array_equal(embedders.well_simulated(img, 0.1, 14),
+                                       embedders.well_simulated(img, 0.1, 14, "channel", "channel")))
+
 
 class Ensemble(unittest.TestCase):
     def test_separates_shifted_clouds_and_not_identical_ones(self):

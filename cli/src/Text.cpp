@@ -19,13 +19,30 @@ void AppendEscaped(std::string& out, unsigned char byte) {
   out.push_back(kHex[byte & 0x0F]);
 }
 
+// Appends the character at text[i] as shown: a control character (C0, DEL
+// or C1) or a byte that begins no UTF-8 sequence escaped, one \xHH a byte,
+// any other character as it is. Gives how many bytes it took.
+std::size_t AppendShown(std::string& out, std::string_view text, std::size_t i) {
+  const auto byte = static_cast<unsigned char>(text[i]);
+  const std::size_t length = operations::Utf8SequenceLength(text.substr(i));
+  // C1 controls are U+0080..U+009F: 0xC2 followed by 0x80..0x9F.
+  const bool control = byte < 0x20 || byte == 0x7F ||
+                       (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
+  if (length == 0 || control) {
+    const std::size_t escaped = length == 0 ? 1 : length;
+    for (std::size_t k = 0; k < escaped; ++k) AppendEscaped(out, static_cast<unsigned char>(text[i + k]));
+    return escaped;
+  }
+  out.append(text.substr(i, length));
+  return length;
+}
+
 }  // namespace
 
 std::string OneLine(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[i]);
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
       ++i;
       continue;
@@ -35,18 +52,7 @@ std::string OneLine(std::string_view text) {
       ++i;
       continue;
     }
-    const std::size_t length = operations::Utf8SequenceLength(text.substr(i));
-    // C1 controls are U+0080..U+009F: 0xC2 followed by 0x80..0x9F.
-    const bool control = byte < 0x20 || byte == 0x7F ||
-                         (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
-    if (length == 0 || control) {
-      const std::size_t escaped = length == 0 ? 1 : length;
-      for (std::size_t k = 0; k < escaped; ++k) AppendEscaped(out, static_cast<unsigned char>(text[i + k]));
-      i += escaped;
-      continue;
-    }
-    out.append(text.substr(i, length));
-    i += length;
+    i += AppendShown(out, text, i);
   }
   return out;
 }
@@ -68,25 +74,13 @@ std::string ForTerminal(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[i]);
     const bool line_end = text[i] == '\n' || (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
     if (text[i] == '\t' || line_end) {
       out.push_back(text[i]);
       ++i;
       continue;
     }
-    const std::size_t length = operations::Utf8SequenceLength(text.substr(i));
-    // C1 controls are U+0080..U+009F: 0xC2 followed by 0x80..0x9F.
-    const bool control = byte < 0x20 || byte == 0x7F ||
-                         (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
-    if (length == 0 || control) {
-      const std::size_t escaped = length == 0 ? 1 : length;
-      for (std::size_t k = 0; k < escaped; ++k) AppendEscaped(out, static_cast<unsigned char>(text[i + k]));
-      i += escaped;
-      continue;
-    }
-    out.append(text.substr(i, length));
-    i += length;
+    i += AppendShown(out, text, i);
   }
   return out;
 }

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ChooseReader.h"
 #include "DecoderMessages.h"
 #include "Fd.h"
 #include "HugePages.h"
@@ -75,43 +76,10 @@ qint64 DecodedBytes(QSize size, QImage::Format format) {
   return (qint64{size.width()} * bits + 31) / 32 * 4 * size.height();
 }
 
-// The format of a file whose first bytes carry an unmistakable signature;
-// empty for the rest, which the name and then the content decide.
-QByteArray FormatBySignature(const QByteArray& head) {
-  if (head.startsWith("\xff\xd8\xff")) return "jpeg";
-  if (head.startsWith("GIF87a") || head.startsWith("GIF89a")) return "gif";
-  if (head.startsWith("BM")) return "bmp";
-  if (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4))) return "tiff";
-  if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") return "webp";
-  if (head.startsWith("icns")) return "icns";
-  return {};
-}
-
 LoadedPicture DecodeWithQt(QByteArray bytes, const QByteArray& native_path, DecoderMessages& messages) {
   QBuffer buffer(&bytes);
   if (!buffer.open(QIODevice::ReadOnly)) return FailedLoad(LoadError::Undecodable, {});
-  std::unique_ptr<QImageReader> reader;
-  if (const QByteArray signed_as = FormatBySignature(bytes); !signed_as.isEmpty()) {
-    // Only that format's handler: finding one by content loads every image
-    // plugin there is.
-    reader = std::make_unique<QImageReader>(&buffer, signed_as);
-    reader->setAutoDetectImageFormat(false);
-    if (!reader->canRead()) {
-      reader.reset();
-      buffer.seek(0);
-    }
-  }
-  if (!reader) {
-    // Formats such as TGA have no signature: the suffix is offered first,
-    // then the content decides.
-    const QByteArray suffix = QFileInfo(QFile::decodeName(native_path)).suffix().toLower().toLatin1();
-    reader = std::make_unique<QImageReader>(&buffer, suffix);
-    if (suffix.isEmpty() || !reader->canRead()) {
-      reader.reset();
-      buffer.seek(0);
-      reader = std::make_unique<QImageReader>(&buffer);
-    }
-  }
+  std::unique_ptr<QImageReader> reader = ChooseReader(buffer, bytes, native_path);
   QImageReader::setAllocationLimit(kAllocationLimitMb);
   // The pixels stay in the order the file stores them, so a picture reads
   // back in the same pixel order whatever orientation tag it carries.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "ChooseReader.h"
 #include "DecoderMessages.h"
 #include "Fd.h"
 #include "FdDevice.h"
@@ -59,18 +60,6 @@ HeaderSize PngSize(int fd) {
   return header;
 }
 
-// The format the loader gives a file whose first bytes carry an
-// unmistakable signature; empty for the rest.
-QByteArray FormatBySignature(const QByteArray& head) {
-  if (head.startsWith("\xff\xd8\xff")) return "jpeg";
-  if (head.startsWith("GIF87a") || head.startsWith("GIF89a")) return "gif";
-  if (head.startsWith("BM")) return "bmp";
-  if (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4))) return "tiff";
-  if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") return "webp";
-  if (head.startsWith("icns")) return "icns";
-  return {};
-}
-
 // The size Qt's reader tells before decoding, with the reader chosen as the
 // loader chooses it: by signature, else by the name's suffix, else by
 // content.
@@ -78,24 +67,7 @@ HeaderSize QtSize(int fd, const QByteArray& native_path, const QByteArray& head)
   HeaderSize header;
   FdDevice device(fd);
   if (!device.open(QIODevice::ReadOnly)) return header;
-  std::unique_ptr<QImageReader> reader;
-  if (const QByteArray signed_as = FormatBySignature(head); !signed_as.isEmpty()) {
-    reader = std::make_unique<QImageReader>(&device, signed_as);
-    reader->setAutoDetectImageFormat(false);
-    if (!reader->canRead()) {
-      reader.reset();
-      device.seek(0);
-    }
-  }
-  if (!reader) {
-    const QByteArray suffix = QFileInfo(QFile::decodeName(native_path)).suffix().toLower().toLatin1();
-    reader = std::make_unique<QImageReader>(&device, suffix);
-    if (suffix.isEmpty() || !reader->canRead()) {
-      reader.reset();
-      device.seek(0);
-      reader = std::make_unique<QImageReader>(&device);
-    }
-  }
+  const std::unique_ptr<QImageReader> reader = ChooseReader(device, head, native_path);
   const QByteArray format = reader->format();
   // Vector pictures are refused by the loader, with its reason.
   if (format.isEmpty() || format == "svg" || format == "svgz") return header;
