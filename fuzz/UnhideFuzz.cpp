@@ -35,7 +35,7 @@
 #include "codec/Frame.h"
 #include "codec/CodePage.h"
 #include "codec/PasswordShift.h"
-#include "operations/Notices.h"
+#include "operations/NoticeTable.h"
 #include "operations/Operations.h"
 #include "seal/HiddenWell.h"
 #include "seal/Seal.h"

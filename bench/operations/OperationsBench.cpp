@@ -10,7 +10,7 @@
 #include "FakeServices.h"
 #include "codec/Carrier.h"
 #include "codec/Frame.h"
-#include "operations/Notices.h"
+#include "operations/NoticeTable.h"
 #include "operations/Operations.h"
 
 namespace {
@@ -47,7 +47,7 @@ void BM_OperationsHideLargest(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   const auto boxes = services->Notices();
-  if (boxes.size() != 1 || boxes[0].title != quarrow::operations::kOutcomeTitle || services->pumps != 40000) {
+  if (boxes.size() != 1 || boxes[0].title != quarrow::operations::kProductTitle || services->pumps != 40000) {
     state.SkipWithError("Hide did not complete");
   }
   state.counters["chars"] = static_cast<double>(services->message.size());

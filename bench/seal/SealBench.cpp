@@ -13,7 +13,7 @@
 
 #include "FakeServices.h"
 #include "ProcessMemory.h"
-#include "operations/Notices.h"
+#include "operations/NoticeTable.h"
 #include "operations/Operations.h"
 #include "seal/Seal.h"
 #include "seal/WellPlaces.h"

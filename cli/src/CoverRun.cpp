@@ -16,7 +16,7 @@
 #include "operations/ProgramText.h"
 #include "pictures/CauseLine.h"
 #include "pictures/SavePicture.h"
-#include "texts/NoticeTexts.h"
+#include "texts/TranslatedNotices.h"
 
 namespace quarrow::cli {
 

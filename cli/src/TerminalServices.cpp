@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "cli/Text.h"
-#include "texts/NoticeTexts.h"
+#include "texts/TranslatedNotices.h"
 
 namespace quarrow::cli {
 

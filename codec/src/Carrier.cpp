@@ -111,7 +111,6 @@ void CarrierWriter::PutSlow(std::uint8_t code) {
     PutInRun(c >> 7 & 1u, c >> 6 & 1u, c >> 5 & 1u);
     PutInRun(c >> 4 & 1u, c >> 3 & 1u, c >> 2 & 1u);
     PutInRun(c >> 1 & 1u, c & 1u, 0);
-    ++position_;
     --remaining_;
     return;
   }
@@ -127,7 +126,6 @@ void CarrierWriter::PutSlow(std::uint8_t code) {
   }
   const std::array<Colour, 3> out = WithCode(c, code);
   for (std::size_t j = 0; j < 3; ++j) surface_.WritePixel(places[j].x, places[j].y, out[j]);
-  ++position_;
   --remaining_;
 }
 

@@ -21,7 +21,7 @@
 #include "codec/Frame.h"
 #include "codec/CodePage.h"
 #include "codec/PasswordShift.h"
-#include "operations/Notices.h"
+#include "operations/NoticeTable.h"
 #include "operations/ProgramText.h"
 #include "operations/Secret.h"
 #include "operations/StoredName.h"

@@ -13,6 +13,7 @@
 #include "BmpHeader.h"
 #include "Fd.h"
 #include "codec/Carrier.h"
+#include "pictures/PosixIo.h"
 #include "pictures/SafeReplace.h"
 
 namespace quarrow::pictures {
@@ -67,34 +68,19 @@ std::uint64_t Checksum(const unsigned char* p, std::size_t n, std::int64_t offse
 
 // Reads size bytes at offset; false when the file gives fewer (errno 0 then).
 bool ReadAt(int fd, unsigned char* to, std::size_t size, std::int64_t offset) {
-  while (size > 0) {
-    const ssize_t n = ::pread(fd, to, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = 0;
-      return false;
-    }
-    to += n;
-    size -= static_cast<std::size_t>(n);
-    offset += n;
-  }
-  return true;
+  int error = 0;
+  if (ReadUpToAt(fd, to, size, offset, error) == size) return true;
+  errno = error;
+  return false;
 }
 
+// Writes size bytes at offset; false when a write fails (errno ENOSPC for
+// one that takes nothing: the disk has no room for it).
 bool WriteAt(int fd, const unsigned char* from, std::size_t size, std::int64_t offset) {
-  while (size > 0) {
-    const ssize_t n = ::pwrite(fd, from, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      // A write that takes nothing: the disk has no room for it.
-      if (n == 0) errno = ENOSPC;
-      return false;
-    }
-    from += n;
-    size -= static_cast<std::size_t>(n);
-    offset += n;
-  }
-  return true;
+  int error = 0;
+  if (WriteWholeAt(fd, from, size, offset, error)) return true;
+  errno = error;
+  return false;
 }
 
 }  // namespace
@@ -315,8 +301,8 @@ bool BmpCarrier::CopyCover(int to) {
   // reads and writes.
   bool kernel = true;
   while (kernel && in < total) {
-    const ssize_t n = ::copy_file_range(fd_, &in, to, &out, static_cast<std::size_t>(total - in), 0);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = RetryOnInterrupt(
+        [&] { return ::copy_file_range(fd_, &in, to, &out, static_cast<std::size_t>(total - in), 0); });
     if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
       kernel = false;
       break;

@@ -20,7 +20,7 @@
 
 #include "NoiseImage.h"
 #include "cli/Text.h"
-#include "operations/Notices.h"
+#include "operations/NoticeTable.h"
 #include "operations/Operations.h"
 #include "pictures/LoadPicture.h"
 #include "pictures/QImageSurface.h"

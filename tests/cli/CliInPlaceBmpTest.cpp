@@ -19,7 +19,7 @@
 #include "PictureFixtures.h"
 #include "cli/Text.h"
 #include "operations/ProgramText.h"
-#include "operations/Notices.h"
+#include "operations/NoticeTable.h"
 #include "operations/Operations.h"
 #include "pictures/BmpCarrier.h"
 #include "pictures/LoadPicture.h"

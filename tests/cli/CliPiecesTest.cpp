@@ -19,7 +19,7 @@
 #include "cli/TerminalServices.h"
 #include "cli/Text.h"
 #include "operations/ProgramText.h"
-#include "operations/Notices.h"
+#include "operations/NoticeTable.h"
 #include "pictures/QImageSurface.h"
 
 // Every block handed back to the allocator is searched for a marker while a

@@ -265,8 +265,9 @@ TEST(CarrierTest, PutEachGivesWhatPutGivesInEveryStretch) {
     FillNoise(single, static_cast<unsigned>(c.w + c.step));
     const std::int64_t triples = std::int64_t{c.w} * c.h / 3;
     const auto code_at = [](std::int64_t k) { return static_cast<std::uint8_t>((k * 197 + 11) & 0xFF); };
+    // The writer that puts one code at a time keeps in step, so that after
+    // every stretch both surfaces hold the same bytes.
     CarrierWriter one(single);
-    for (std::int64_t k = 0; k < triples; ++k) one.Put(code_at(k));
     CarrierWriter each(batched);
     std::int64_t k = 0;
     while (k < triples) {
@@ -277,13 +278,13 @@ TEST(CarrierTest, PutEachGivesWhatPutGivesInEveryStretch) {
         ++asked;
         return code_at(k + static_cast<std::int64_t>(j));
       });
-      k += static_cast<std::int64_t>(n);
-      ASSERT_EQ(each.Position(), k);
+      for (const std::int64_t end = k + static_cast<std::int64_t>(n); k < end; ++k) one.Put(code_at(k));
+      ASSERT_EQ(batched.Bytes(), single.Bytes()) << c.w << "x" << c.h << " step " << c.step << " at " << k;
     }
-    EXPECT_EQ(batched.Bytes(), single.Bytes()) << c.w << "x" << c.h << " step " << c.step;
-    // A stretch one code too long writes the codes that fit, then throws.
+    // A stretch one code too long writes the codes that fit, then throws;
+    // with the picture full, none fit.
     EXPECT_THROW(each.PutEach(2, [](std::size_t) { return std::uint8_t{3}; }), std::out_of_range);
-    EXPECT_EQ(each.Position(), triples);
+    EXPECT_EQ(batched.Bytes(), single.Bytes()) << c.w << "x" << c.h << " step " << c.step;
   }
   // Codes that run past the end: those that fit are written, as by Put.
   RunSurface batched(7, 3, 3, 1000, 1000);
@@ -292,7 +293,6 @@ TEST(CarrierTest, PutEachGivesWhatPutGivesInEveryStretch) {
   EXPECT_THROW(each.PutEach(10, [](std::size_t j) { return static_cast<std::uint8_t>(j + 1); }), std::out_of_range);
   CarrierWriter one(single);
   for (int j = 0; j < 7; ++j) one.Put(static_cast<std::uint8_t>(j + 1));
-  EXPECT_EQ(each.Position(), 7);
   EXPECT_EQ(batched.Bytes(), single.Bytes());
 }
 

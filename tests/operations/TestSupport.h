@@ -13,7 +13,7 @@
 #include "codec/Frame.h"
 #include "codec/CodePage.h"
 #include "codec/PasswordShift.h"
-#include "operations/Notices.h"
+#include "operations/NoticeTable.h"
 #include "operations/Operations.h"
 
 namespace quarrow::fakes {

@@ -18,7 +18,7 @@
 #include "PictureFixtures.h"
 #include "codec/Carrier.h"
 #include "codec/Frame.h"
-#include "operations/Notices.h"
+#include "operations/NoticeTable.h"
 #include "operations/Operations.h"
 #include "pictures/BmpCarrier.h"
 #include "pictures/LoadPicture.h"

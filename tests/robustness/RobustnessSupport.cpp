@@ -13,7 +13,7 @@
 #include "codec/Carrier.h"
 #include "codec/Frame.h"
 #include "codec/CodePage.h"
-#include "operations/Notices.h"
+#include "operations/NoticeTable.h"
 #include "operations/Operations.h"
 #include "pictures/LoadPicture.h"
 #include "pictures/SavePicture.h"

@@ -5,7 +5,7 @@
 
 #include "codec/Carrier.h"
 #include "codec/PasswordShift.h"
-#include "operations/Notices.h"
+#include "operations/NoticeTable.h"
 
 namespace quarrow::fakes {
 

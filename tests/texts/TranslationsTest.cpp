@@ -11,8 +11,8 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
-#include "operations/Notices.h"
-#include "texts/NoticeTexts.h"
+#include "operations/NoticeTable.h"
+#include "texts/TranslatedNotices.h"
 #include "texts/Translations.h"
 
 namespace quarrow::texts {

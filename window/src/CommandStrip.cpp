@@ -76,7 +76,7 @@ StripShape::StripShape(QWidget* parent) : QWidget(parent), fill_(StripRestColour
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void StripShape::SetFillColor(const QColor& colour) {
+void StripShape::SetFillColour(const QColor& colour) {
   if (colour == fill_) return;
   fill_ = colour;
   update();

@@ -16,8 +16,10 @@
 #include <QUrl>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "Announcer.h"
+#include "pictures/PosixIo.h"
 #include "pictures/SaveFile.h"
 #include "window/Dialogs.h"
 #include "window/Form1.h"
@@ -47,7 +49,8 @@ QString OneLocalFile(const QMimeData* mime) {
 
 }  // namespace
 
-FilePayload::FilePayload(Form1& form) : QObject(&form), form_(form) {
+FilePayload::FilePayload(Form1& form, ShowBoxFunction show_box)
+    : QObject(&form), form_(form), show_box_(std::move(show_box)) {
   action_ = new QAction(Tr("Hide a File..."), &form);
   action_->setObjectName(QStringLiteral("HideFileAction"));
   action_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
@@ -97,7 +100,7 @@ bool FilePayload::Choose(const QString& path) {
   const QByteArray base = QFile::encodeName(QFileInfo(path).fileName());
   if (cause == 0 && (base.isEmpty() || base.size() > 255)) cause = ENAMETOOLONG;
   if (cause != 0) {
-    form_.ShowBox(WithReason(Tr("The file to hide cannot be read : %1").arg(path), cause), ErrorTitle(),
+    show_box_(WithReason(Tr("The file to hide cannot be read : %1").arg(path), cause), ErrorTitle(),
                   operations::BoxIcon::Critical);
     return false;
   }
@@ -143,7 +146,7 @@ bool FilePayload::TakeDropEvent(QEvent* event) {
 
 std::optional<std::string> FilePayload::Read(std::int64_t max_bytes) {
   const auto fail = [this](const QString& text, int cause) -> std::optional<std::string> {
-    form_.ShowBox(WithReason(text.arg(path_), cause), ErrorTitle(), operations::BoxIcon::Critical);
+    show_box_(WithReason(text.arg(path_), cause), ErrorTitle(), operations::BoxIcon::Critical);
     return std::nullopt;
   };
   if (!has_file_) return std::nullopt;
@@ -166,13 +169,12 @@ std::optional<std::string> FilePayload::Read(std::int64_t max_bytes) {
       if (have > limit) break;
       bytes.resize(std::min(limit + 1, have * 2 + 4096));
     }
-    const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(Tr("The file to hide cannot be read : %1"), errno);
-    }
-    if (n == 0) break;
-    have += static_cast<std::size_t>(n);
+    int error = 0;
+    const std::size_t wanted = bytes.size() - have;
+    const std::size_t got = pictures::ReadUpTo(fd, bytes.data() + have, wanted, error);
+    have += got;
+    if (error != 0) return fail(Tr("The file to hide cannot be read : %1"), error);
+    if (got < wanted) break;  // the file ended
   }
   if (have > limit) return fail(Tr("The file to hide has grown since it was chosen : %1"), 0);
   bytes.resize(have);
@@ -182,10 +184,10 @@ std::optional<std::string> FilePayload::Read(std::int64_t max_bytes) {
 operations::FileDelivery FilePayload::Deliver(const operations::SafeName& name, std::string_view bytes) {
   using operations::StoredNameOutcome;
   if (name.outcome == StoredNameOutcome::FellBack) {
-    form_.ShowBox(Tr("The hidden file's stored name cannot be used; \"quarrow-file\" is proposed in its place."),
+    show_box_(Tr("The hidden file's stored name cannot be used; \"quarrow-file\" is proposed in its place."),
                   ProductTitle(), operations::BoxIcon::Information);
   } else if (name.outcome == StoredNameOutcome::PathDropped) {
-    form_.ShowBox(Tr("The hidden file's stored name held folders; only its last part is proposed."), ProductTitle(),
+    show_box_(Tr("The hidden file's stored name held folders; only its last part is proposed."), ProductTitle(),
                   operations::BoxIcon::Information);
   }
   const QString path =
@@ -208,7 +210,7 @@ operations::FileDelivery FilePayload::Deliver(const operations::SafeName& name, 
       text = Tr("The hidden file could not be saved to %1 .");
       break;
   }
-  form_.ShowBox(WithReason(text.arg(path), saved.cause), ErrorTitle(), operations::BoxIcon::Critical);
+  show_box_(WithReason(text.arg(path), saved.cause), ErrorTitle(), operations::BoxIcon::Critical);
   return operations::FileDelivery::Failed;
 }
 

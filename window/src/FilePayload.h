@@ -18,6 +18,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,8 +37,13 @@ class Form1;
 class FilePayload final : public QObject {
   Q_OBJECT
  public:
-  // Adds the action to form and the entry to its message box's menu.
-  explicit FilePayload(Form1& form);
+  // Shows a box: the form's own ShowBox, handed in so that this part of the
+  // window does not call back into the form that holds it.
+  using ShowBoxFunction = std::function<void(const QString& prompt, const QString& title, operations::BoxIcon icon)>;
+
+  // Adds the action to form and the entry to its message box's menu; its
+  // boxes go through show_box.
+  FilePayload(Form1& form, ShowBoxFunction show_box);
 
   // The chosen file's base name and size, when one is chosen.
   std::optional<operations::ChosenFile> Chosen() const;
@@ -64,6 +70,7 @@ class FilePayload final : public QObject {
   void AddToMenu(QMenu& menu);
 
   Form1& form_;
+  ShowBoxFunction show_box_;
   QAction* action_ = nullptr;
   QString path_;
   operations::ChosenFile chosen_;

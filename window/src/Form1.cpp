@@ -62,7 +62,8 @@ Form1::Form1(std::unique_ptr<Dialogs> dialogs, EndProgram end_program, QWidget* 
   BuildDesign();
   BuildStrip();
   BuildZoomKeys();
-  file_payload_ = new FilePayload(*this);
+  file_payload_ = new FilePayload(
+      *this, [this](const QString& prompt, const QString& title, BoxIcon icon) { ShowBox(prompt, title, icon); });
 }
 
 Form1::~Form1() = default;

@@ -342,9 +342,9 @@ void Form1::BuildStrip() {
     button->setToolTip(tip);
     if (entry.dark_text) SetColour(button, QPalette::WindowText, DarkTextColour());
     connect(button, &StripLabel::Pressed, this,
-            [this](int index) { strip_shapes_[static_cast<std::size_t>(index)]->SetFillColor(StripPressedColour()); });
+            [this](int index) { strip_shapes_[static_cast<std::size_t>(index)]->SetFillColour(StripPressedColour()); });
     connect(button, &StripLabel::Released, this,
-            [this](int index) { strip_shapes_[static_cast<std::size_t>(index)]->SetFillColor(StripRestColour()); });
+            [this](int index) { strip_shapes_[static_cast<std::size_t>(index)]->SetFillColour(StripRestColour()); });
     connect(button, &StripLabel::Clicked, action, &QAction::trigger);
     // The press action runs after the caller has been answered. Pressed
     // during a run it is refused as a click then is, even when the run has

@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QTextDocument>
 
-#include "texts/NoticeTexts.h"
+#include "texts/TranslatedNotices.h"
 #include "window/Form1.h"
 #include "window/MessageEditor.h"
 #include "window/MessageText.h"

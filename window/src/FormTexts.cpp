@@ -6,7 +6,7 @@
 #include <array>
 #include <cmath>
 
-#include "texts/NoticeTexts.h"
+#include "texts/TranslatedNotices.h"
 
 namespace quarrow::window {
 
@@ -51,7 +51,7 @@ QString FarewellText() {
          QCoreApplication::translate("Form1", "Send me your feedbacks about this software.");
 }
 
-QString ProductTitle() { return texts::OutcomeTitle(); }
+QString ProductTitle() { return texts::ProductTitle(); }
 QString ErrorTitle() { return texts::ErrorTitle(); }
 QString NoPictureText() { return QCoreApplication::translate("Form1", "No Picture is selected !"); }
 

@@ -8,6 +8,7 @@
 // masks are the ones the box shows while it masks.
 
 #include <QLineEdit>
+#include <QStyle>
 
 namespace quarrow::window {
 
@@ -17,7 +18,9 @@ class PasswordBox final : public QLineEdit {
   explicit PasswordBox(QWidget* parent = nullptr);
 
   // The mask character the box shows while it masks.
-  QChar MaskCharacter() const;
+  QChar MaskCharacter() const {
+    return QChar(static_cast<char16_t>(style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, this)));
+  }
   // count mask characters.
   QString Masked(qsizetype count) const { return QString(count, MaskCharacter()); }
   // Where the text cursor is drawn, in the box's coordinates.

@@ -1,7 +1,7 @@
 #pragma once
 // The one place where what Hide and UnHide reported becomes the exit status.
 
-#include "operations/Notice.h"
+#include "operations/NoticeValues.h"
 
 namespace quarrow::cli {
 

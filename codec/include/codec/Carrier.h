@@ -116,7 +116,6 @@ class CarrierWriter {
           x_ = 0;
           ++y_;
         }
-        position_ += done;
         remaining_ -= done;
         j += k;
       } else {
@@ -125,7 +124,6 @@ class CarrierWriter {
       }
     }
   }
-  std::int64_t Position() const { return position_; }
 
  private:
   static constexpr PixelWord kLowBits = 0x00010101u;
@@ -170,7 +168,6 @@ class CarrierWriter {
     SetLowBits(((c >> 7) & 1u) << 16 | ((c >> 6) & 1u) << 8 | ((c >> 5) & 1u));
     SetLowBits(((c >> 4) & 1u) << 16 | ((c >> 3) & 1u) << 8 | ((c >> 2) & 1u));
     SetLowBits(((c >> 1) & 1u) << 16 | (c & 1u) << 8);
-    ++position_;
     --remaining_;
   }
   void SetLowBits(PixelWord bits) {
@@ -196,7 +193,6 @@ class CarrierWriter {
       x_ = 0;
       ++y_;
     }
-    ++position_;
     --remaining_;
   }
   void PutSlow(std::uint8_t code);
@@ -205,7 +201,6 @@ class CarrierWriter {
   PictureSurface& surface_;
   RawPixels raw_;
   std::int64_t width_;
-  std::int64_t position_ = 0;
   std::int64_t remaining_;  // whole triples left
   PixelWord* row_ = nullptr;
   std::int64_t x_ = 0;
@@ -236,11 +231,9 @@ class CarrierReader {
     } else {
       code = TakeSlow();
     }
-    ++position_;
     --remaining_;
     return true;
   }
-  std::int64_t Position() const { return position_; }
 
  private:
   PixelWord TakeWord() {
@@ -295,7 +288,6 @@ class CarrierReader {
   PictureSurface& surface_;
   RawPixels raw_;
   std::int64_t width_;
-  std::int64_t position_ = 0;
   std::int64_t remaining_;
   const PixelWord* row_ = nullptr;
   std::int64_t x_ = 0;

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "codec/Surface.h"
-#include "operations/Notice.h"
+#include "operations/NoticeValues.h"
 #include "operations/Secret.h"
 #include "operations/StoredName.h"
 

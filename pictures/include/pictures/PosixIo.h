@@ -1,7 +1,8 @@
 #pragma once
 // System calls on file descriptors that a signal may interrupt (EINTR),
 // retried until they are not, and whole reads and writes built on them. For
-// the picture files and the command line's own files and streams.
+// the picture files, the command line's own files and streams, and the
+// window's file to hide.
 
 #include <cerrno>
 #include <cstddef>

@@ -14,7 +14,7 @@
 
 #include "FormTestSupport.h"
 #include "ModalCloser.h"
-#include "texts/NoticeTexts.h"
+#include "texts/TranslatedNotices.h"
 #include "window/FormTexts.h"
 #include "window/Viewport.h"
 

@@ -23,7 +23,7 @@
 #include "LoadErrorTexts.h"
 #include "ModalCloser.h"
 #include "pictures/LoadPicture.h"
-#include "texts/NoticeTexts.h"
+#include "texts/TranslatedNotices.h"
 #include "window/FormTexts.h"
 #include "window/MessageEditor.h"
 #include "window/Viewport.h"

@@ -24,7 +24,7 @@
 #include <random>
 
 #include "FormTestSupport.h"
-#include "operations/Notices.h"
+#include "operations/NoticeTable.h"
 #include "pictures/QImageSurface.h"
 #include "pictures/SavePicture.h"
 #include "seal/HiddenWell.h"

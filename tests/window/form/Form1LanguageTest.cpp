@@ -12,7 +12,7 @@
 #include <QRegularExpression>
 
 #include "FormTestSupport.h"
-#include "operations/Notices.h"
+#include "operations/NoticeTable.h"
 #include "texts/Translations.h"
 #include "window/FormTexts.h"
 #include "window/Viewport.h"

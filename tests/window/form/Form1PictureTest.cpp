@@ -22,7 +22,7 @@
 #include "ModalCloser.h"
 #include "codec/PasswordShift.h"
 #include "pictures/SavePicture.h"
-#include "texts/NoticeTexts.h"
+#include "texts/TranslatedNotices.h"
 #include "window/FormTexts.h"
 #include "window/Viewport.h"
 

@@ -19,7 +19,7 @@
 #include <QTest>
 
 #include "FormTestSupport.h"
-#include "operations/Notices.h"
+#include "operations/NoticeTable.h"
 #include "window/FormTexts.h"
 #include "window/MessageEditor.h"
 #include "window/Viewport.h"

@@ -17,7 +17,7 @@
 #include "codec/Carrier.h"
 #include "codec/Frame.h"
 #include "codec/PasswordShift.h"
-#include "operations/Notices.h"
+#include "operations/NoticeTable.h"
 #include "operations/Operations.h"
 #include "pictures/SavePicture.h"
 #include "seal/Seal.h"

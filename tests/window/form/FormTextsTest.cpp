@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "operations/Notices.h"
+#include "operations/NoticeTable.h"
 #include "window/FormTexts.h"
 
 namespace quarrow::window {
@@ -35,7 +35,7 @@ TEST(FormTexts, EveryTextOfTheWindow) {
       {"about title", AboutTitle(), FromTable(operations::kAboutTitle)},
       {"farewell", FarewellText(),
        QStringLiteral("Thanks for using \"QUARROW !\"\r\nSend me your feedbacks about this software.")},
-      {"product title", ProductTitle(), FromTable(operations::kOutcomeTitle)},
+      {"product title", ProductTitle(), FromTable(operations::kProductTitle)},
       {"error title", ErrorTitle(), FromTable(operations::kErrorTitle)},
       {"no picture", NoPictureText(), QStringLiteral("No Picture is selected !")},
       {"capacity 0", CapacityText(0), QStringLiteral("This picture can contain upto 0 characters.")},

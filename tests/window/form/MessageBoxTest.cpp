@@ -21,7 +21,7 @@
 #include "FormTestSupport.h"
 #include "ModalCloser.h"
 #include "PictureFixtures.h"
-#include "texts/NoticeTexts.h"
+#include "texts/TranslatedNotices.h"
 #include "window/FormTexts.h"
 #include "window/MessageEditor.h"
 #include "window/MessageRows.h"

@@ -16,8 +16,8 @@ class StripShape final : public QWidget {
   Q_OBJECT
  public:
   explicit StripShape(QWidget* parent = nullptr);
-  QColor FillColor() const { return fill_; }
-  void SetFillColor(const QColor& colour);
+  QColor FillColour() const { return fill_; }
+  void SetFillColour(const QColor& colour);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

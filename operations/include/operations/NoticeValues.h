@@ -1,7 +1,7 @@
 #pragma once
 // Every outcome Hide and UnHide report, as values: which notice, and its
 // details. The services turn a notice into a box (the window) or a line and
-// an exit status (the command line); operations/Notices.h holds the texts.
+// an exit status (the command line); operations/NoticeTable.h holds the texts.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "texts/NoticeTexts.h"
+#include "texts/TranslatedNotices.h"
 
 #include <QCoreApplication>
 #include <string>
 
-#include "operations/Notices.h"
+#include "operations/NoticeTable.h"
 
 namespace quarrow::texts {
 
@@ -28,7 +28,7 @@ QString NoticeTitle(operations::Notice notice) { return Translated(operations::N
 operations::BoxIcon NoticeIcon(operations::Notice notice) { return operations::NoticeSource(notice).icon; }
 
 QString ErrorTitle() { return Translated(operations::kErrorTitle); }
-QString OutcomeTitle() { return Translated(operations::kOutcomeTitle); }
+QString ProductTitle() { return Translated(operations::kProductTitle); }
 QString AboutTitle() { return Translated(operations::kAboutTitle); }
 
 }  // namespace quarrow::texts

@@ -1,4 +1,4 @@
-#include "operations/Notices.h"
+#include "operations/NoticeTable.h"
 
 #include "codec/CodePage.h"
 
@@ -43,27 +43,27 @@ NoticeEntry NoticeSource(Notice notice) {
       return {QUARROW_TEXT("Notices", "Sorry ! The message is %1 characters longer than the picture can hold !"),
               kErrorTitle, BoxIcon::Information};
     case Notice::Hidden:
-      return {QUARROW_TEXT("Notices", "The Message was hidden in the picture successfully !"), kOutcomeTitle,
+      return {QUARROW_TEXT("Notices", "The Message was hidden in the picture successfully !"), kProductTitle,
               BoxIcon::Information};
     case Notice::Retrieved:
-      return {QUARROW_TEXT("Notices", "The Message was successfully retrieved from the picture !"), kOutcomeTitle,
+      return {QUARROW_TEXT("Notices", "The Message was successfully retrieved from the picture !"), kProductTitle,
               BoxIcon::Information};
     case Notice::NoHiddenMessage:
       return {QUARROW_TEXT("Notices",
                            "Sorry ! No Hidden message was found in the picture..\r\n"
                            "Or maybe u have entered an incorrect password !"),
-              kOutcomeTitle, BoxIcon::Information};
+              kProductTitle, BoxIcon::Information};
     case Notice::SealNotOpened:
       return {QUARROW_TEXT("Notices", "Sorry ! This message is sealed, and this password does not open it."),
-              kOutcomeTitle, BoxIcon::Information};
+              kProductTitle, BoxIcon::Information};
     case Notice::SealTooNew:
       return {QUARROW_TEXT("Notices", "Sorry ! This message is sealed in a newer format than this version can open."),
-              kOutcomeTitle, BoxIcon::Information};
+              kProductTitle, BoxIcon::Information};
     case Notice::UnexpectedFailure:
       break;
   }
   return {QUARROW_TEXT("Notices", "Sorry ! An unexpected error occurred.\r\nThe program will now close !"),
-          kOutcomeTitle, BoxIcon::Critical};
+          kProductTitle, BoxIcon::Critical};
 }
 
 NoticeEntry NoticeSource(Notice notice, const NoticeDetail& detail) {

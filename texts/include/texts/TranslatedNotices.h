@@ -1,13 +1,13 @@
 #pragma once
 // The notices of Hide and UnHide and the boxes' titles as the user reads
-// them: the text table of operations/Notices.h, translated for the language
+// them: the text table of operations/NoticeTable.h, translated for the language
 // in use (English when no translation is installed, exactly as the table
 // has it).
 
 #include <QString>
 #include <string_view>
 
-#include "operations/Notice.h"
+#include "operations/NoticeValues.h"
 #include "operations/WindowServices.h"
 
 namespace quarrow::texts {
@@ -18,7 +18,7 @@ QString NoticeTitle(operations::Notice notice);
 operations::BoxIcon NoticeIcon(operations::Notice notice);
 
 QString ErrorTitle();    // "Error !"
-QString OutcomeTitle();  // "Quarrow !"
+QString ProductTitle();  // "Quarrow !"
 QString AboutTitle();    // "About !"
 
 }  // namespace quarrow::texts

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "operations/Notice.h"
+#include "operations/NoticeValues.h"
 #include "operations/WindowServices.h"
 
 #define QUARROW_TEXT(context, text) text
@@ -21,7 +21,7 @@ namespace quarrow::operations {
 // The titles of the boxes, each defined here once (translation context
 // "Notices").
 inline constexpr std::string_view kErrorTitle = QUARROW_TEXT("Notices", "Error !");
-inline constexpr std::string_view kOutcomeTitle = QUARROW_TEXT("Notices", "Quarrow !");
+inline constexpr std::string_view kProductTitle = QUARROW_TEXT("Notices", "Quarrow !");
 inline constexpr std::string_view kAboutTitle = QUARROW_TEXT("Notices", "About !");
 
 // A notice's entry: prompt is UTF-8 with CR LF line breaks and "%1" where

@@ -11,7 +11,7 @@ using operations::NoticeText;
 
 // The one table of the notices' English texts and titles; every other test
 // compares against NoticeText or the texts library, never a literal.
-TEST(NoticesTest, EveryOutcomeHasItsText) {
+TEST(NoticeTableTest, EveryOutcomeHasItsText) {
   struct Case {
     Notice notice;
     operations::NoticeDetail detail;
@@ -54,11 +54,11 @@ TEST(NoticesTest, EveryOutcomeHasItsText) {
     EXPECT_EQ(box.icon, c.icon);
   }
   EXPECT_EQ(operations::kErrorTitle, "Error !");
-  EXPECT_EQ(operations::kOutcomeTitle, "Quarrow !");
+  EXPECT_EQ(operations::kProductTitle, "Quarrow !");
   EXPECT_EQ(operations::kAboutTitle, "About !");
 }
 
-TEST(NoticesTest, UnrepresentableListsAtMostTwentyCharacters) {
+TEST(NoticeTableTest, UnrepresentableListsAtMostTwentyCharacters) {
   struct Case {
     std::vector<char32_t> characters;
     std::string listed;
