@@ -19,7 +19,6 @@ UnHide brings the text back; keypad Enter runs the focused command.
 """
 
 import os
-import struct
 import subprocess
 import sys
 import tempfile
@@ -27,6 +26,8 @@ import time
 
 import pyatspi
 from gi.repository import GLib
+
+from fixtures import write_bmp
 
 PROGRAM = sys.argv[1]
 
@@ -186,15 +187,6 @@ def run(language, texts):
             process.kill()
             process.wait()
 
-
-def write_bmp(path, width, height):
-    """A 24-bit BMP of a plain colour, made here."""
-    row = (width * 3 + 3) // 4 * 4
-    pixels = (bytes([40, 90, 160]) * width + bytes(row - width * 3)) * height
-    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
-    with open(path, "wb") as f:
-        f.write(header + info + pixels)
 
 
 class Events:

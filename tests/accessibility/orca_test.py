@@ -13,11 +13,12 @@ not installed.
 
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import time
+
+from fixtures import write_bmp
 
 PROGRAM = sys.argv[1]
 if shutil.which("orca") is None or shutil.which("speech-dispatcher") is None:
@@ -32,14 +33,6 @@ def check(condition, what):
         failures.append(what)
         print("FAILED: " + what, file=sys.stderr)
 
-
-def write_bmp(path, width, height):
-    row = (width * 3 + 3) // 4 * 4
-    pixels = (bytes([40, 90, 160]) * width + bytes(row - width * 3)) * height
-    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
-    with open(path, "wb") as f:
-        f.write(header + info + pixels)
 
 
 class Speech:
