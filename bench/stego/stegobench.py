@@ -139,6 +139,13 @@ def _one_picture(task):
     return ident, (None if _ctx["merge"] else features(cover)), out
 
 
+def shown(path):
+    """A program's path as the results name it: from the repository's root
+    when it lies inside, so that no machine's folders go into them."""
+    path = os.path.abspath(path)
+    return os.path.relpath(path, ROOT) if path.startswith(ROOT + os.sep) else path
+
+
 def well_cap(binary):
     """The cap of a version-2 quarrow-cli: its sealed capacity of a 512 x 512
     picture, turned back into a rate."""
@@ -196,15 +203,15 @@ def main():
         cap = well_cap(args.well_cli)
         methods.append(WELL_CLI)
         notes.append("hidden well (cli): %s, cap %.4f bits per element; the cli's row at a rate r "
-                     "is every picture filled to the whole sealed capacity of a cap of r" % (args.well_cli, cap))
+                     "is every picture filled to the whole sealed capacity of a cap of r" % (shown(args.well_cli), cap))
         if cap < max(rates):
             rates = tuple(sorted(set(rates) | {round(cap, 4)}))
     if "plain" in wanted:
         if os.access(args.plain_cli, os.X_OK):
             methods.append(PLAIN)
-            notes.append("plain Quarrow: %s hide, letters and digits" % args.plain_cli)
+            notes.append("plain Quarrow: %s hide, letters and digits" % shown(args.plain_cli))
         else:
-            notes.append("plain Quarrow: left out, no quarrow-cli at %s" % args.plain_cli)
+            notes.append("plain Quarrow: left out, no quarrow-cli at %s" % shown(args.plain_cli))
     if "pm1" in wanted:
         methods.append(PM1)
     if "steghide" in wanted:
