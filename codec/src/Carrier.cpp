@@ -100,10 +100,6 @@ void CarrierWriter::PutInRun(unsigned red, unsigned green, unsigned blue) {
 
 void CarrierWriter::PutSlow(std::uint8_t code) {
   if (remaining_ <= 0) throw std::out_of_range("pixel triple outside the surface");
-  if (runs_.left >= 3) {
-    PutInThisRun(code);
-    return;
-  }
   if (runs_.Ready(surface_, x_, y_, true)) {
     // Each pixel is read and written where it lies, before the next one is
     // asked for: a run may end within the triple.
@@ -154,7 +150,6 @@ unsigned CarrierReader::TakeFromRun() {
 }
 
 std::uint8_t CarrierReader::TakeSlow() {
-  if (runs_.left >= 3) return TakeFromThisRun();
   if (runs_.Ready(surface_, x_, y_, false)) {
     const unsigned a = TakeFromRun();
     const unsigned b = TakeFromRun();

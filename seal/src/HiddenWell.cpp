@@ -1,5 +1,4 @@
 #include "seal/HiddenWell.h"
-#include "seal/Payload.h"
 
 #include <sodium.h>
 
@@ -11,6 +10,7 @@
 
 #include "codec/CostMap.h"
 #include "codec/Secret.h"
+#include "Sodium.h"
 #include "codec/Trellis.h"
 #include "seal/WellPlaces.h"
 
@@ -31,11 +31,6 @@ constexpr std::int64_t kHideKeysDone = 300;
 constexpr std::int64_t kHideCostsDone = 500;
 constexpr std::int64_t kReadFirstKeyDone = 400;
 constexpr std::int64_t kReadSecondKeyDone = 800;
-
-bool LibraryReady() {
-  static const bool ready = sodium_init() >= 0;
-  return ready;
-}
 
 // Key material, wiped on every way out of its scope.
 template <std::size_t N>
@@ -135,13 +130,16 @@ struct Block {
   std::int64_t m = 0;
 };
 
+// Segment A: the salt and the length, the first block of every well.
+constexpr Block kHeaderBlock{0, kWellHeaderElements, 0, kWellHeaderBits};
+
 // Segment A as block 0, then segment B's blocks for a record of
 // record_bytes: M = 8 (L + 16) bits over N_B = min(n - 5120, 64 M) elements,
 // cut into k = ceil(N_B / 2^18) blocks, block i from floor(i N_B / k) and
 // bits from floor(i M / k).
 std::vector<Block> Blocks(std::int64_t elements, std::int64_t record_bytes) {
   std::vector<Block> blocks;
-  blocks.push_back({0, kWellHeaderElements, 0, kWellHeaderBits});
+  blocks.push_back(kHeaderBlock);
   const std::int64_t bits = 8 * (record_bytes + static_cast<std::int64_t>(kTagSize));
   const std::int64_t spread = std::min(elements - kWellHeaderElements, kWellSpread * bits);
   const std::int64_t count = (spread + kWellBlockElements - 1) / kWellBlockElements;
@@ -221,15 +219,6 @@ void AddProgress(const WellSettings& settings, std::int64_t step) {
   if (settings.progress != nullptr) settings.progress->done.fetch_add(step, std::memory_order_relaxed);
 }
 
-void Draw(const WellSettings& settings, std::span<std::uint8_t> out) {
-  if (out.empty()) return;
-  if (settings.random) {
-    settings.random(out);
-  } else {
-    randombytes_buf(out.data(), out.size());
-  }
-}
-
 // The length's keystream: the first 4 bytes of XChaCha20 under the length
 // key (the second key's first 32 bytes), nonce 24 zero bytes.
 std::uint32_t LengthMask(const Key64& k1) {
@@ -292,22 +281,19 @@ std::int64_t WellRecordLimit(std::int64_t pixel_count) {
   return std::max<std::int64_t>(0, room / 16 - static_cast<std::int64_t>(kTagSize));
 }
 
-// The well's text record is the payload's text record.
-static_assert(kRecordText == static_cast<std::uint8_t>(PayloadKind::Text));
-
 WellPlan PlanWell(const WellPixels& pixels, std::string_view record, std::string_view password,
                   const WellSettings& settings) {
   if (pixels.rows == nullptr) throw std::invalid_argument("hiding needs the picture's pixel words");
   if (!LibraryReady()) return {WellError::LibraryUnavailable, {}};
-  const std::int64_t capacity = WellRecordCapacity(Elements(pixels.width, pixels.height) / 3);
-  const auto length = static_cast<std::int64_t>(record.size());
   const std::int64_t n = Elements(pixels.width, pixels.height);
+  const std::int64_t capacity = WellRecordCapacity(n / 3);
+  const auto length = static_cast<std::int64_t>(record.size());
   if (length < 1 || length > capacity || n > kMostElements) return {WellError::TooLong, {}};
   const codec::ParallelOptions options = Parallel(settings);
   Mark(settings, 0);
   try {
     Salt salt1{};
-    Draw(settings, salt1);
+    DrawRandom(settings.random, salt1);
     const Salt salt0 = FirstSalt(pixels.width, pixels.height);
     Wiped<kWellKeyBytes> k0;
     Wiped<kWellKeyBytes> k1;
@@ -365,7 +351,7 @@ WellPlan PlanWell(const WellPixels& pixels, std::string_view record, std::string
           std::vector<float> block_costs(size);
           for (std::size_t j = 0; j < size; ++j) {
             if (j + kAhead < size) {
-              __builtin_prefetch(values.WordOf(elements[j + kAhead]));
+              values.Prefetch(elements[j + kAhead]);
               __builtin_prefetch(&costs[elements[j + kAhead]]);
             }
             cover[j] = values.Value(elements[j]) & 1u;
@@ -389,7 +375,7 @@ WellPlan PlanWell(const WellPixels& pixels, std::string_view record, std::string
     std::size_t total = 0;
     for (const auto& c : changed) total += c.size();
     std::vector<std::uint8_t> signs((total + 7) / 8);
-    Draw(settings, signs);
+    DrawRandom(settings.random, signs);
     WellPlan plan;
     plan.changes.reserve(total);
     std::size_t k = 0;
@@ -409,8 +395,8 @@ WellPlan PlanWell(const WellPixels& pixels, std::string_view record, std::string
 
 WellRead ReadWell(const WellPixels& pixels, std::string_view password, const WellSettings& settings) {
   if (!LibraryReady()) return {WellError::LibraryUnavailable, {}};
-  const std::int64_t limit = WellRecordLimit(Elements(pixels.width, pixels.height) / 3);
   const std::int64_t n = Elements(pixels.width, pixels.height);
+  const std::int64_t limit = WellRecordLimit(n / 3);
   if (limit < 1 || n > kMostElements) return {WellError::NotFound, {}};
   // Reading holds about 2.5 MB a block, so it may use every thread there is;
   // a surface read through ReadPixel is read on one.
@@ -429,8 +415,7 @@ WellRead ReadWell(const WellPixels& pixels, std::string_view password, const Wel
     const Elements3 values(pixels);
 
     std::vector<std::uint8_t> head_bits(kWellHeaderBits);
-    const Block head_block{0, kWellHeaderElements, 0, kWellHeaderBits};
-    ExtractBlock(head_block, layout.places, values, layout.Columns(kHeaderColumns), head_bits);
+    ExtractBlock(kHeaderBlock, layout.places, values, layout.Columns(kHeaderColumns), head_bits);
     std::array<std::uint8_t, kWellHeaderBytes> head{};
     BytesOf(head_bits, head);
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "Sodium.h"
 #include "codec/CodePage.h"
 #include "codec/Frame.h"
 #include "codec/Secret.h"
@@ -27,13 +28,6 @@ static_assert(kSaltAt == kMemoryAt + 4);
 static_assert(kNonceAt + kNonceSize == kHeaderSize);
 
 constexpr int kMostDraws = 16;
-
-// sodium_init picks the fastest code for this processor and opens the random
-// generator; a function-local static runs it once, whichever thread is first.
-bool LibraryReady() {
-  static const bool ready = sodium_init() >= 0;
-  return ready;
-}
 
 // The key, wiped on every way out of its scope.
 class Key {
@@ -77,12 +71,7 @@ int DeriveKey(Key& key, std::string_view password, std::string_view salt, const 
 }
 
 void Draw(const RandomSource& random, std::string& out, std::size_t at, std::size_t size) {
-  const std::span<std::uint8_t> field(reinterpret_cast<std::uint8_t*>(out.data()) + at, size);
-  if (random) {
-    random(field);
-  } else {
-    randombytes_buf(field.data(), field.size());
-  }
+  DrawRandom(random, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(out.data()) + at, size));
 }
 
 bool HoldsEndMarker(std::string_view text) { return text.find(codec::kEndMarker) != std::string_view::npos; }

@@ -44,8 +44,7 @@ int ExtractCode(const PictureSurface& surface, std::int64_t k);
 // The run of pixel bytes a sequential walk is in, for surfaces without
 // pixel words.
 struct SurfaceRuns {
-  enum class Offered { Unknown, Yes, No };
-  Offered offered = Offered::Unknown;
+  bool refused = false;  // the surface offered no run once: never asked again
   unsigned char* at = nullptr;
   std::int64_t left = 0;
   std::ptrdiff_t step = 0;
@@ -54,13 +53,12 @@ struct SurfaceRuns {
   // false when the surface offers none (then never asked again).
   bool Ready(PictureSurface& surface, std::int64_t x, std::int64_t y, bool for_writing) {
     if (left > 0) return true;
-    if (offered == Offered::No) return false;
+    if (refused) return false;
     const PixelRun run = surface.Run(x, y, for_writing);
     if (run.pixels <= 0 || run.data == nullptr) {
-      offered = Offered::No;
+      refused = true;
       return false;
     }
-    offered = Offered::Yes;
     at = run.data;
     left = run.pixels;
     step = run.step;

@@ -59,9 +59,6 @@ inline constexpr std::size_t kWellThreads = 8;
 inline constexpr std::int64_t kCapRatePerMille = 100;
 static_assert(kCapRatePerMille > 0 && kCapRatePerMille <= 500, "the reader takes rates up to 1/2");
 
-// Payload record kinds (byte 0 of the plaintext).
-inline constexpr std::uint8_t kRecordText = 0x00;
-
 // The payload record bytes (kind byte included) that a picture of
 // pixel_count pixels takes under the cap: with n = 3 * pixel_count elements,
 // floor((n - 5120) * kCapRatePerMille / 8000) - 16, and 0 when that is below

@@ -47,8 +47,6 @@ class WellPlaces {
     return x;
   }
 
-  std::uint64_t Size() const { return n_; }
-
  private:
   std::uint64_t Encrypt(std::uint64_t x) const {
     std::uint64_t a = x >> lo_;
