@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <cerrno>
 #include <cstdlib>
@@ -67,13 +66,6 @@ LoadCause DecoderCause(const DecoderMessages& messages, const QImageReader& read
     return {LoadCause::Kind::Decoder, 0, 0, reader.errorString().toStdString()};
   }
   return {};
-}
-
-// The bytes of the buffer a decoder fills for a picture of size in format.
-qint64 DecodedBytes(QSize size, QImage::Format format) {
-  const int bits = QImage::toPixelFormat(format).bitsPerPixel();
-  if (bits <= 0) return 0;
-  return (qint64{size.width()} * bits + 31) / 32 * 4 * size.height();
 }
 
 LoadedPicture DecodeWithQt(QByteArray bytes, const QByteArray& native_path, DecoderMessages& messages) {

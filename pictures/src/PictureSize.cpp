@@ -3,8 +3,6 @@
 #include <spng.h>
 #include <unistd.h>
 
-#include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <cerrno>
 #include <memory>
@@ -12,7 +10,6 @@
 
 #include "ChooseReader.h"
 #include "DecoderMessages.h"
-#include "Fd.h"
 #include "FdDevice.h"
 #include "LoadOutcome.h"
 #include "OpenedPicture.h"
@@ -22,9 +19,6 @@
 namespace quarrow::pictures {
 
 namespace {
-
-// As the loader: its allocation limit, in MB, on a decoded buffer.
-constexpr qint64 kAllocationLimitMb = 1024 + 64;
 
 struct ContextFree {
   void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
@@ -77,9 +71,9 @@ HeaderSize QtSize(int fd, const QByteArray& native_path, const QByteArray& head)
     header.failed = FailedLoad(LoadError::TooLarge, {}, size);
     return header;
   }
-  const int bits = QImage::toPixelFormat(reader->imageFormat()).bitsPerPixel();
-  if (reader->imageFormat() != QImage::Format_Invalid && bits > 0 &&
-      (qint64{size.width()} * bits + 31) / 32 * 4 * size.height() > (kAllocationLimitMb << 20)) {
+  // As the loader: no decoded buffer beyond its limit.
+  if (const QImage::Format decoded = reader->imageFormat();
+      decoded != QImage::Format_Invalid && DecodedBytes(size, decoded) > kMaxDecoderBufferBytes) {
     header.failed = FailedLoad(LoadError::TooLarge, {}, size);
     return header;
   }

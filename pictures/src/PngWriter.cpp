@@ -146,7 +146,7 @@ constexpr unsigned char kZlibHeader[2] = {0x78, 0x01};
 class FilteredRows {
  public:
   explicit FilteredRows(const QImage& image)
-      : image_(image), width_(image.width()), row_bytes_(3 * std::int64_t{image.width()} + 1),
+      : image_(image), row_bytes_(3 * std::int64_t{image.width()} + 1),
         total_(row_bytes_ * image.height()) {}
 
   std::int64_t Total() const { return total_; }
@@ -197,7 +197,6 @@ class FilteredRows {
   }
 
   const QImage& image_;
-  std::int64_t width_;
   std::int64_t row_bytes_;
   std::int64_t total_;
 };
@@ -522,7 +521,6 @@ SaveResult CheckedPngWriter::Write(int fd) {
       changed.notify_all();
     }
     changed.wait(lock, [&] { return failure || checked == count; });
-    if (failure) return *failure;
   }
   if (failure) return *failure;
 

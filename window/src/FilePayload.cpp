@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "Announcer.h"
+#include "pictures/CauseLine.h"
 #include "pictures/PosixIo.h"
 #include "pictures/SaveFile.h"
 #include "window/Dialogs.h"
@@ -34,8 +35,7 @@ QString Tr(const char* source) { return QCoreApplication::translate("Form1", sou
 
 QString WithReason(QString text, int cause) {
   if (cause != 0) {
-    text += QStringLiteral("\r\n") +
-            QCoreApplication::translate("PictureFiles", "Reason : %1.").arg(QString::fromLocal8Bit(std::strerror(cause)));
+    text += QStringLiteral("\r\n") + pictures::CauseLine(QString::fromLocal8Bit(std::strerror(cause)));
   }
   return text;
 }

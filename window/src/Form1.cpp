@@ -138,8 +138,8 @@ bool Form1::LoadPictureFile(const QString& path) {
   } catch (const std::exception&) {
     loaded = pictures::LoadedPicture{QImage(), pictures::LoadError::Undecodable, QSize(), {}};
   }
-  if (loaded.error != pictures::LoadError::None || loaded.image.isNull()) {
-    if (loaded.error == pictures::LoadError::None) loaded.error = pictures::LoadError::Undecodable;
+  if (!loaded.ok() || loaded.image.isNull()) {
+    if (loaded.ok()) loaded.error = pictures::LoadError::Undecodable;
     ShowBox(QString::fromStdString(pictures::LoadErrorText(loaded)), ErrorTitle(), BoxIcon::Critical);
     return false;
   }
