@@ -21,7 +21,6 @@ void Announcer::Announce(const QString& text) {
   setAccessibleName(text);
   show();
   last_ = text;
-  ++count_;
 }
 
 void Announcer::AnnounceAtPause(const QString& text) {

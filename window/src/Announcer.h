@@ -23,10 +23,6 @@ class Announcer final : public QWidget {
 
   void Announce(const QString& text);
   void AnnounceAtPause(const QString& text);
-  // What was announced last (empty before the first), and how many.
-  const QString& Last() const { return last_; }
-  int Count() const { return count_; }
-
   static constexpr std::chrono::milliseconds kPause{900};
 
  protected:
@@ -36,8 +32,7 @@ class Announcer final : public QWidget {
  private:
   QBasicTimer pause_;
   QString pending_;
-  QString last_;
-  int count_ = 0;
+  QString last_;  // what was announced last, not said again at a pause
 };
 
 }  // namespace quarrow::window

@@ -144,4 +144,18 @@ SaveChoice QtDialogs::SaveFileName(QWidget* parent, const QString& title, const 
   return {dialog.FinalName(), last_save_type_};
 }
 
+QString QtDialogs::SaveHiddenFileName(QWidget* parent, const QString& title, const QString& proposed) {
+  QFileDialog dialog(parent, title);
+  dialog.setObjectName(QStringLiteral("DialogSaveFile"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  if (!last_hidden_file_folder_.isEmpty()) dialog.setDirectory(last_hidden_file_folder_);
+  dialog.selectFile(proposed);
+  if (dialog.exec() != QDialog::Accepted || Chosen(dialog).isEmpty()) return {};
+  const QString chosen = Chosen(dialog);
+  last_hidden_file_folder_ = QFileInfo(chosen).absolutePath();
+  return chosen;
+}
+
 }  // namespace quarrow::window

@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMenu>
@@ -40,14 +39,13 @@ QString WithReason(QString text, int cause) {
   return text;
 }
 
-// The one local file a drag carries, or nothing.
+}  // namespace
+
 QString OneLocalFile(const QMimeData* mime) {
   if (mime == nullptr || !mime->hasUrls() || mime->urls().size() != 1) return {};
   const QUrl url = mime->urls().constFirst();
   return url.isLocalFile() ? url.toLocalFile() : QString();
 }
-
-}  // namespace
 
 FilePayload::FilePayload(Form1& form, ShowBoxFunction show_box)
     : QObject(&form), form_(form), show_box_(std::move(show_box)) {
@@ -63,10 +61,7 @@ FilePayload::FilePayload(Form1& form, ShowBoxFunction show_box)
   form.message_box_->SetMenuExtension([this](QMenu& menu) { AddToMenu(menu); });
   // Typing in the box while it shows the file takes the text instead.
   connect(form.message_box_, &MessageEditor::textChanged, this, [this] {
-    if (has_file_ && !showing_) {
-      has_file_ = false;
-      path_.clear();
-    }
+    if (!path_.isEmpty() && !showing_) Drop();
   });
 }
 
@@ -76,7 +71,7 @@ void FilePayload::AddToMenu(QMenu& menu) {
 }
 
 std::optional<operations::ChosenFile> FilePayload::Chosen() const {
-  if (!has_file_) return std::nullopt;
+  if (path_.isEmpty()) return std::nullopt;
   return chosen_;
 }
 
@@ -106,7 +101,6 @@ bool FilePayload::Choose(const QString& path) {
   }
   path_ = path;
   chosen_ = {base.toStdString(), static_cast<std::int64_t>(st.st_size)};
-  has_file_ = true;
   ShowChosen();
   return true;
 }
@@ -120,10 +114,7 @@ void FilePayload::ShowChosen() {
   form_.announcer_->Announce(shown);
 }
 
-void FilePayload::Drop() {
-  has_file_ = false;
-  path_.clear();
-}
+void FilePayload::Drop() { path_.clear(); }
 
 bool FilePayload::TakeDropEvent(QEvent* event) {
   const QEvent::Type type = event->type();
@@ -149,7 +140,7 @@ std::optional<std::string> FilePayload::Read(std::int64_t max_bytes) {
     show_box_(WithReason(text.arg(path_), cause), ErrorTitle(), operations::BoxIcon::Critical);
     return std::nullopt;
   };
-  if (!has_file_) return std::nullopt;
+  if (path_.isEmpty()) return std::nullopt;
   const QByteArray native = QFile::encodeName(path_);
   // Opened without blocking and checked again: a pipe put at the name since
   // it was chosen cannot hold the window.
@@ -212,20 +203,6 @@ operations::FileDelivery FilePayload::Deliver(const operations::SafeName& name, 
   }
   show_box_(WithReason(text.arg(path), saved.cause), ErrorTitle(), operations::BoxIcon::Critical);
   return operations::FileDelivery::Failed;
-}
-
-QString QtDialogs::SaveHiddenFileName(QWidget* parent, const QString& title, const QString& proposed) {
-  QFileDialog dialog(parent, title);
-  dialog.setObjectName(QStringLiteral("DialogSaveFile"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  if (!last_hidden_file_folder_.isEmpty()) dialog.setDirectory(last_hidden_file_folder_);
-  dialog.selectFile(proposed);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  const QString chosen = dialog.selectedFiles().constFirst();
-  last_hidden_file_folder_ = QFileInfo(chosen).absolutePath();
-  return chosen;
 }
 
 }  // namespace quarrow::window

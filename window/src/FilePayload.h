@@ -29,10 +29,14 @@ class QAction;
 class QDropEvent;
 class QEvent;
 class QMenu;
+class QMimeData;
 
 namespace quarrow::window {
 
 class Form1;
+
+// The one local file a drag carries, or the empty string.
+QString OneLocalFile(const QMimeData* mime);
 
 class FilePayload final : public QObject {
   Q_OBJECT
@@ -55,14 +59,11 @@ class FilePayload final : public QObject {
   // Takes path as the file to hide: a regular file, else an error box and
   // nothing changes. Refused while a run is under way.
   bool Choose(const QString& path);
-  // Forgets the chosen file and empties the message box it was shown in.
+  // Forgets the chosen file; the message box keeps what it shows.
   void Drop();
   // The message box's drag and drop of files: true when handled here
   // (DragEnter, DragMove and Drop carrying one local file).
   bool TakeDropEvent(QEvent* event);
-
-  // "Hide a File...", Ctrl+Shift+O.
-  QAction* Action() const { return action_; }
 
  private:
   void ChooseThroughDialog();
@@ -74,7 +75,6 @@ class FilePayload final : public QObject {
   QAction* action_ = nullptr;
   QString path_;
   operations::ChosenFile chosen_;
-  bool has_file_ = false;
   bool showing_ = false;
 };
 

@@ -10,8 +10,6 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
-#include <QUrl>
-#include <cmath>
 #include <exception>
 
 #include "Announcer.h"
@@ -32,14 +30,6 @@ namespace {
 
 using operations::BoxIcon;
 using operations::Command;
-
-// The file a drag carries when it is one local file, else the empty string.
-QString DraggedFile(const QMimeData* data) {
-  if (data == nullptr || !data->hasUrls()) return {};
-  const QList<QUrl> urls = data->urls();
-  if (urls.size() != 1 || !urls.front().isLocalFile()) return {};
-  return urls.front().toLocalFile();
-}
 
 // Copy where the source allows it, else link; never a move, after which
 // the source might delete the file.
@@ -117,7 +107,7 @@ void Form1::RunOperation(void (operations::Operations::*run)()) {
 void Form1::AnnounceProgress() {
   if (!operations_->RunUnderWay()) return;
   const auto now = std::chrono::steady_clock::now();
-  if (now - last_progress_announcement_ < progress_every_) return;
+  if (now - last_progress_announcement_ < kProgressAnnouncementEvery) return;
   last_progress_announcement_ = now;
   progress_announced_ = true;
   announcer_->Announce(ProgressAnnouncement(progress_bar_->value()));
@@ -162,7 +152,7 @@ void Form1::LoadPictureArgument(const QStringList& arguments) {
 
 void Form1::TakeDrag(QDropEvent* event) {
   const Qt::DropAction action = HarmlessAction(event->possibleActions());
-  if (operations_->RunUnderWay() || action == Qt::IgnoreAction || DraggedFile(event->mimeData()).isEmpty()) {
+  if (operations_->RunUnderWay() || action == Qt::IgnoreAction || OneLocalFile(event->mimeData()).isEmpty()) {
     event->ignore();
     return;
   }
@@ -177,7 +167,7 @@ void Form1::TakeDrop(QDropEvent* event) {
   // the drop to end, and must not wait on a box shown here.
   QMetaObject::invokeMethod(
       this,
-      [this, path = DraggedFile(event->mimeData())] {
+      [this, path = OneLocalFile(event->mimeData())] {
         if (MayDiscardPicture()) LoadPictureFile(path);
       },
       Qt::QueuedConnection);

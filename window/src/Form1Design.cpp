@@ -22,9 +22,7 @@
 
 #include "Announcer.h"
 #include "FocusMark.h"
-#include "FilePayload.h"
 #include "PasswordBox.h"
-#include "WindowAccessibility.h"
 #include "window/Artwork.h"
 #include "window/CommandStrip.h"
 #include "window/DesignColours.h"
@@ -297,7 +295,8 @@ void Form1::BuildDesign() {
     if (viewport_->HasPicture()) announcer_->Announce(capacity_label_->text());
   });
   // A key that moves the focus (Alt+S, Alt+P, Alt+T) shows the focus mark,
-  // as Tab does.
+  // as Tab does; the password box's filter also sends dragged files to the
+  // window and keeps dragged text in the box.
   for (QWidget* w : {static_cast<QWidget*>(seal_box_), static_cast<QWidget*>(password_box_),
                      static_cast<QWidget*>(message_box_)}) {
     w->installEventFilter(this);
@@ -305,7 +304,6 @@ void Form1::BuildDesign() {
 
   // Dragged files go to the window, dragged text to the box.
   message_box_->viewport()->installEventFilter(this);
-  password_box_->installEventFilter(this);
 }
 
 void Form1::BuildStrip() {

@@ -322,12 +322,8 @@ MessageEditor::Specials MessageEditor::CountSpecials(QStringView text) {
     }
     if (c == kLineSeparator) {
       ++counted.line_separators;
-      counted.any = true;
-    } else if (QChar::isSurrogate(c)) {
-      counted.any = true;
-      if (QChar::isLowSurrogate(c) && i > 0 && QChar::isHighSurrogate(text[i - 1].unicode())) {
-        ++counted.surrogate_pairs;
-      }
+    } else if (QChar::isLowSurrogate(c) && i > 0 && QChar::isHighSurrogate(text[i - 1].unicode())) {
+      ++counted.surrogate_pairs;
     }
   }
   return counted;

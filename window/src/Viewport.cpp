@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -238,16 +237,14 @@ void Viewport::SetPictureName(const QString& name) {
 
 QWidget* Viewport::ZoomMark() const { return zoom_mark_; }
 
-QString Viewport::ZoomSummary() const {
-  const QString summary =
-      has_picture_ ? PictureSummaryText(picture_name_, image_.width(), image_.height()) : ViewportName();
-  return ZoomedSummaryText(summary, ZoomPercentText(zoom_));
+QString Viewport::Summary() const {
+  return has_picture_ ? PictureSummaryText(picture_name_, image_.width(), image_.height()) : ViewportName();
 }
 
+QString Viewport::ZoomSummary() const { return ZoomedSummaryText(Summary(), ZoomPercentText(zoom_)); }
+
 void Viewport::Describe() {
-  const QString summary =
-      has_picture_ ? PictureSummaryText(picture_name_, image_.width(), image_.height()) : ViewportName();
-  const QString name = zoom_ == 1.0 ? summary : ZoomedSummaryText(summary, ZoomPercentText(zoom_));
+  const QString name = zoom_ == 1.0 ? Summary() : ZoomSummary();
   if (accessibleName() != name) setAccessibleName(name);
   // Screen readers do not speak the name change Qt sends (it carries the
   // object, not the name): the window announces the zoom instead.

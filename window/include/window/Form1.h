@@ -116,7 +116,6 @@ class Form1 : public QWidget {
   static constexpr std::chrono::milliseconds kProgressAnnouncementEvery{3000};
   // For tests: how often a run's progress is announced (and after how long
   // the first time).
-  void SetProgressAnnouncementInterval(std::chrono::milliseconds every) { progress_every_ = every; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -178,7 +177,6 @@ class Form1 : public QWidget {
   bool closing_after_failure_ = false;
   bool asking_ = false;
   bool length_shown_ = false;  // lblTextLength has shown a count
-  std::chrono::milliseconds progress_every_ = kProgressAnnouncementEvery;
   std::chrono::steady_clock::time_point last_progress_announcement_{};
   bool progress_announced_ = false;  // the run under way has announced its progress
 

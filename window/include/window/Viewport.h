@@ -109,6 +109,8 @@ class Viewport : public QFrame {
   friend class PictureBoxWidget;
 
   void FitScrollBars();
+  // The picture's name and size, or the empty viewport's name.
+  QString Summary() const;
   // The zoom mark's text and place, and the name assistive technology
   // hears, after a change of picture, name or zoom.
   void Describe();
