@@ -14,7 +14,6 @@
 #include "cli/Text.h"
 #include "operations/Operations.h"
 #include "operations/ProgramText.h"
-#include "pictures/CauseLine.h"
 #include "pictures/SavePicture.h"
 #include "texts/TranslatedNotices.h"
 
@@ -63,10 +62,7 @@ std::string ReadErrorText(const ReadResult& result, Reading what, const std::str
       break;
     case ReadError::None: break;
   }
-  if (result.cause != 0) {
-    text += ".\r\n" + pictures::CauseLine(std::strerror(result.cause));
-  }
-  return text;
+  return WithReason(std::move(text), result.cause);
 }
 
 namespace {
@@ -143,11 +139,9 @@ std::unique_ptr<PayloadFile> TakePayloadFile(const Arguments& a, std::int64_t pi
   }
   // Before the password is asked for, and before any of it is read.
   const operations::ChosenFile& chosen = payload->Chosen();
-  if (chosen.size > operations::FileReadLimit(pixels, chosen.name.size())) {
-    const std::int64_t excess = chosen.size - operations::FileCapacity(pixels, chosen.name.size());
-    reporter.Error(texts::NoticePrompt(operations::Notice::MessageTooLong,
-                                       operations::NoticeDetail::WithExcess(std::max<std::int64_t>(1, excess)))
-                       .toStdString());
+  if (const std::int64_t excess = operations::FileExcessBeforeRead(pixels, chosen); excess > 0) {
+    reporter.Error(
+        texts::NoticePrompt(operations::Notice::MessageTooLong, operations::NoticeDetail::WithExcess(excess)).toStdString());
     code = Code(ExitStatus::Refused);
     return nullptr;
   }

@@ -8,17 +8,11 @@
 #include <cstring>
 
 #include "cli/Text.h"
-#include "pictures/CauseLine.h"
 #include "pictures/PosixIo.h"
 
 namespace quarrow::cli {
 
 namespace {
-
-std::string WithReason(std::string text, int cause) {
-  if (cause != 0) text += ".\r\n" + pictures::CauseLine(std::strerror(cause));
-  return text;
-}
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
@@ -60,14 +54,16 @@ std::optional<std::string> PayloadFile::Read(std::int64_t max_bytes, Reporter& r
       if (have > limit) break;
       bytes.resize(std::min(limit + 1, have * 2 + 4096));
     }
-    const ssize_t n = pictures::RetryOnInterrupt(
-        [&] { return ::pread(fd_, bytes.data() + have, bytes.size() - have, static_cast<off_t>(have)); });
-    if (n < 0) {
-      reporter.Error(WithReason(Fill(CliText("quarrow-cli", "cannot read the file to hide from %1"), Quoted(path_)), errno));
+    int error = 0;
+    const std::size_t wanted = bytes.size() - have;
+    const std::size_t n =
+        pictures::ReadUpToAt(fd_, bytes.data() + have, wanted, static_cast<std::int64_t>(have), error);
+    if (error != 0) {
+      reporter.Error(WithReason(Fill(CliText("quarrow-cli", "cannot read the file to hide from %1"), Quoted(path_)), error));
       return std::nullopt;
     }
-    if (n == 0) break;
-    have += static_cast<std::size_t>(n);
+    have += n;
+    if (n < wanted) break;
   }
   if (have > limit) {
     reporter.Error(Fill(CliText("quarrow-cli", "the file %1 grew while it was read"), Quoted(path_)));
@@ -132,7 +128,7 @@ operations::FileDelivery TerminalServices::DeliverFile(const operations::SafeNam
   // bytes) falls back too.
   if (saved.error == pictures::FileSaveError::CannotWrite && saved.cause == ENAMETOOLONG &&
       use.outcome != StoredNameOutcome::FellBack) {
-    use = {std::string(operations::kFallbackName), StoredNameOutcome::FellBack, operations::FallbackReason::TooLong};
+    use = operations::FallbackName(operations::FallbackReason::TooLong);
     saved = pictures::SaveFileInto(output_dir_, use.name, bytes, force_);
   }
   // Told even when quiet: the file is not under the name it was hidden as.

@@ -85,10 +85,12 @@ std::string ForTerminal(std::string_view text) {
   return out;
 }
 
-std::string MemoryErrorText() {
-  return CliText("quarrow-cli", "not enough memory") + ".\r\n" +
-         pictures::CauseLine(std::strerror(ENOMEM));
+std::string WithReason(std::string text, int cause) {
+  if (cause != 0) text += ".\r\n" + pictures::CauseLine(std::strerror(cause));
+  return text;
 }
+
+std::string MemoryErrorText() { return WithReason(CliText("quarrow-cli", "not enough memory"), ENOMEM); }
 
 std::string CliText(const char* context, const char* source) {
   return QCoreApplication::translate(context, source).toStdString();

@@ -205,6 +205,11 @@ std::int64_t FileReadLimit(std::int64_t pixel_count, std::size_t name_bytes) {
   return std::min<std::int64_t>(static_cast<std::int64_t>(seal::kMaxFileBytes), room * kFileReadFactor);
 }
 
+std::int64_t FileExcessBeforeRead(std::int64_t pixel_count, const ChosenFile& file) {
+  if (file.size <= FileReadLimit(pixel_count, file.name.size())) return 0;
+  return std::max<std::int64_t>(1, file.size - FileCapacity(pixel_count, file.name.size()));
+}
+
 void Operations::HideMessage() { RunGuarded(&Operations::RunHide); }
 
 void Operations::UnhideMessage() { RunGuarded(&Operations::RunUnhide); }
@@ -372,11 +377,10 @@ void Operations::RunHideFile(std::string_view password, const ChosenFile& file) 
   }
   if (!PictureCheck(services_)) return;
   const std::int64_t pixels = services_.Surface().PixelCount();
-  const std::int64_t room = FileCapacity(pixels, file.name.size());
   // Refused on its size alone, before a byte is read: beyond the read limit
   // no compression this program would try can make it fit.
-  if (file.size > FileReadLimit(pixels, file.name.size())) {
-    Show(services_, Notice::MessageTooLong, NoticeDetail::WithExcess(std::max<std::int64_t>(1, file.size - room)));
+  if (const std::int64_t excess = FileExcessBeforeRead(pixels, file); excess > 0) {
+    Show(services_, Notice::MessageTooLong, NoticeDetail::WithExcess(excess));
     return;
   }
   std::optional<std::string> bytes = services_.ReadFileToHide(FileReadLimit(pixels, file.name.size()));

@@ -33,9 +33,11 @@ bool IsBidiFormatting(char32_t c) {
   return c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
-SafeName Fallback(FallbackReason reason) { return {std::string(kFallbackName), StoredNameOutcome::FellBack, reason}; }
-
 }  // namespace
+
+SafeName FallbackName(FallbackReason reason) {
+  return {std::string(kFallbackName), StoredNameOutcome::FellBack, reason};
+}
 
 SafeName SafeStoredName(std::string_view stored) {
   std::string_view base = stored;
@@ -46,27 +48,27 @@ SafeName SafeStoredName(std::string_view stored) {
   }
   const std::optional<std::u32string> chars = DecodeUtf8(base);
   if (!chars) {
-    return Fallback(FallbackReason::NotUtf8);
+    return FallbackName(FallbackReason::NotUtf8);
   }
   if (base.empty()) {
-    return Fallback(FallbackReason::Empty);
+    return FallbackName(FallbackReason::Empty);
   }
   if (base == "." || base == "..") {
-    return Fallback(FallbackReason::DotName);
+    return FallbackName(FallbackReason::DotName);
   }
   if (base.front() == '.') {
-    return Fallback(FallbackReason::Hidden);
+    return FallbackName(FallbackReason::Hidden);
   }
   for (const char32_t c : *chars) {
     if (IsControl(c)) {
-      return Fallback(FallbackReason::Control);
+      return FallbackName(FallbackReason::Control);
     }
     if (IsBidiFormatting(c)) {
-      return Fallback(FallbackReason::Bidi);
+      return FallbackName(FallbackReason::Bidi);
     }
   }
   if (base.size() > kMaxStoredNameBytes) {
-    return Fallback(FallbackReason::TooLong);
+    return FallbackName(FallbackReason::TooLong);
   }
   return {std::string(base), path_dropped ? StoredNameOutcome::PathDropped : StoredNameOutcome::Kept, FallbackReason::None};
 }

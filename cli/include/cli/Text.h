@@ -29,6 +29,10 @@ std::string ForTerminal(std::string_view text);
 // The line for a run that ran out of memory, with its cause.
 std::string MemoryErrorText();
 
+// text, then, when cause (an errno) is not 0, "." and the cause line with
+// the system's words for it.
+std::string WithReason(std::string text, int cause);
+
 // A text of the command line in the user's language, as UTF-8 (English
 // when no translation is installed). context is always "quarrow-cli": Qt's
 // translation tools find the texts by this call.

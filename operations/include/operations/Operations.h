@@ -121,6 +121,10 @@ std::int64_t FileReadLimit(std::int64_t pixel_count, std::size_t name_bytes);
 // The bytes of a file that fit uncompressed: the record capacity less the
 // file record's fields (0: none fits).
 std::int64_t FileCapacity(std::int64_t pixel_count, std::size_t name_bytes);
+// 0 when file may be read for a picture of pixel_count pixels; else the
+// bytes it is over, uncompressed (at least 1), as Hide refuses it from its
+// size alone.
+std::int64_t FileExcessBeforeRead(std::int64_t pixel_count, const ChosenFile& file);
 
 // Whether an unsealed message could be taken for a version 1 seal whose
 // signature was damaged: a proper prefix of the signature (1 to 7 bytes), or

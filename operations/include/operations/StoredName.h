@@ -55,4 +55,7 @@ struct SafeName {
 
 SafeName SafeStoredName(std::string_view stored);
 
+// kFallbackName, fallen back to for reason.
+SafeName FallbackName(FallbackReason reason);
+
 }  // namespace quarrow::operations
