@@ -180,9 +180,36 @@ class Elements3 {
     const codec::Colour c = p_.surface->ReadPixel(pixel % p_.width, pixel / p_.width);
     return static_cast<std::uint8_t>(codec::WordFromColour(c) >> shift);
   }
+  // The lowest bit of element e: from the bits TakeLowBits read, when it did.
+  std::uint8_t LowBit(std::uint64_t e) const {
+    if (!low_bits_.empty()) return static_cast<std::uint8_t>(low_bits_[e / 8] >> (e % 8) & 1u);
+    return Value(e) & 1u;
+  }
+  // A surface without pixel words answers one pixel at a time, and the
+  // places lie anywhere in it: a BMP file worked on in place would read a
+  // block of the file for nearly every place. Past the few places of the
+  // salt and length, its lowest bits are read once, in the file's order
+  // (an eighth of a byte an element); with pixel words, nothing to do.
+  void TakeLowBits() {
+    if (p_.rows != nullptr || p_.surface == nullptr || !low_bits_.empty()) return;
+    const auto n = static_cast<std::size_t>(Elements(p_.width, p_.height));
+    low_bits_.assign((n + 7) / 8, 0);
+    std::size_t e = 0;
+    for (std::int64_t y = 0; y < p_.height; ++y) {
+      for (std::int64_t x = 0; x < p_.width; ++x) {
+        const codec::PixelWord w = codec::WordFromColour(p_.surface->ReadPixel(x, y));
+        for (const int shift : {16, 8, 0}) {
+          low_bits_[e / 8] |= static_cast<std::uint8_t>((w >> shift & 1u) << (e % 8));
+          ++e;
+        }
+      }
+    }
+  }
+  bool HasLowBits() const { return !low_bits_.empty(); }
 
  private:
   WellPixels p_;
+  std::vector<std::uint8_t> low_bits_;
 };
 
 // How far ahead the gathers below ask for the memory they will read: the
@@ -252,7 +279,7 @@ void ExtractBlock(const Block& block, const WellPlaces& places, const Elements3&
   std::vector<std::uint8_t> stego(size);
   for (std::size_t j = 0; j < size; ++j) {
     if (j + kAhead < size) values.Prefetch(elements[j + kAhead]);
-    stego[j] = values.Value(elements[j]) & 1u;
+    stego[j] = values.LowBit(elements[j]);
   }
   codec::trellis::Extract(stego, static_cast<std::size_t>(block.m), columns,
                           bits.subspan(static_cast<std::size_t>(block.bit_start), static_cast<std::size_t>(block.m)));
@@ -412,7 +439,7 @@ WellRead ReadWell(const WellPixels& pixels, std::string_view password, const Wel
     if (Stopped(settings)) return {WellError::Stopped, {}};
     Mark(settings, kReadFirstKeyDone);
     const Layout layout(static_cast<std::uint64_t>(n), k0.bytes);
-    const Elements3 values(pixels);
+    Elements3 values(pixels);
 
     std::vector<std::uint8_t> head_bits(kWellHeaderBits);
     ExtractBlock(kHeaderBlock, layout.places, values, layout.Columns(kHeaderColumns), head_bits);
@@ -428,6 +455,10 @@ WellRead ReadWell(const WellPixels& pixels, std::string_view password, const Wel
     const std::int64_t length = Le32(head.data() + kWellSaltSize) ^ LengthMask(k1.bytes);
     if (length < 1 || length > limit) return {WellError::NotFound, {}};
 
+    values.TakeLowBits();
+    // Bits in memory may be read on every thread, whatever gave them.
+    const codec::ParallelOptions body_options =
+        values.HasLowBits() ? Parallel(settings, codec::kMaxParallelThreads) : options;
     const std::vector<Block> blocks = Blocks(n, length);
     const std::vector<std::uint8_t> columns = layout.Columns(WidestBlock(blocks));
     std::vector<std::uint8_t> body_bits(static_cast<std::size_t>(8 * (length + static_cast<std::int64_t>(kTagSize))));
@@ -438,7 +469,7 @@ WellRead ReadWell(const WellPixels& pixels, std::string_view password, const Wel
           ExtractBlock(blocks[i + 1], layout.places, values, columns, body_bits);
           AddProgress(settings, share);
         },
-        options);
+        body_options);
     if (!all || Stopped(settings)) return {WellError::Stopped, {}};
     std::vector<std::uint8_t> sealed(body_bits.size() / 8);
     BytesOf(body_bits, sealed);
