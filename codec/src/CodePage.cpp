@@ -153,4 +153,15 @@ bool IsUtf8(std::string_view text) {
   return true;
 }
 
+std::optional<std::u32string> CodePointsOf(std::string_view text) {
+  std::u32string out;
+  while (!text.empty()) {
+    const Decoded decoded = DecodeUtf8(text);
+    if (decoded.length == 0) return std::nullopt;
+    out.push_back(decoded.value);
+    text.remove_prefix(decoded.length);
+  }
+  return out;
+}
+
 }  // namespace quarrow::codec

@@ -8,25 +8,6 @@ namespace quarrow::operations {
 
 namespace {
 
-// The code points of well-formed UTF-8, as the codec judges it, or nothing.
-std::optional<std::u32string> DecodeUtf8(std::string_view s) {
-  static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-  std::u32string out;
-  while (!s.empty()) {
-    const std::size_t len = codec::Utf8SequenceLength(s);
-    if (len == 0) {
-      return std::nullopt;
-    }
-    char32_t cp = static_cast<unsigned char>(s[0]) & kLeadBits[len];
-    for (std::size_t k = 1; k < len; ++k) {
-      cp = (cp << 6) | (static_cast<unsigned char>(s[k]) & 0x3F);
-    }
-    out.push_back(cp);
-    s.remove_prefix(len);
-  }
-  return out;
-}
-
 bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 bool IsBidiFormatting(char32_t c) {
@@ -46,7 +27,7 @@ SafeName SafeStoredName(std::string_view stored) {
   if (path_dropped) {
     base = base.substr(cut + 1);
   }
-  const std::optional<std::u32string> chars = DecodeUtf8(base);
+  const std::optional<std::u32string> chars = codec::CodePointsOf(base);
   if (!chars) {
     return FallbackName(FallbackReason::NotUtf8);
   }

@@ -6,6 +6,7 @@
 // number. Every code decodes to a character and encodes back to itself.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,5 +42,9 @@ std::size_t Utf8SequenceLength(std::string_view text);
 
 // True when text is well-formed UTF-8 throughout, as Utf8SequenceLength has it.
 bool IsUtf8(std::string_view text);
+
+// The code points of text when it is well-formed UTF-8 throughout (as
+// IsUtf8 has it), else nothing.
+std::optional<std::u32string> CodePointsOf(std::string_view text);
 
 }  // namespace quarrow::codec
