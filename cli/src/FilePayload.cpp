@@ -45,31 +45,17 @@ bool PayloadFile::Open(const std::string& path, Reporter& reporter) {
 }
 
 std::optional<std::string> PayloadFile::Read(std::int64_t max_bytes, Reporter& reporter) const {
-  std::string bytes;
   const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(max_bytes, 0));
-  bytes.resize(std::min<std::size_t>(limit + 1, static_cast<std::size_t>(chosen_.size) + 1));
-  std::size_t have = 0;
-  for (;;) {
-    if (have == bytes.size()) {
-      if (have > limit) break;
-      bytes.resize(std::min(limit + 1, have * 2 + 4096));
-    }
-    int error = 0;
-    const std::size_t wanted = bytes.size() - have;
-    const std::size_t n =
-        pictures::ReadUpToAt(fd_, bytes.data() + have, wanted, static_cast<std::int64_t>(have), error);
-    if (error != 0) {
-      reporter.Error(WithReason(Fill(CliText("quarrow-cli", "cannot read the file to hide from %1"), Quoted(path_)), error));
-      return std::nullopt;
-    }
-    have += n;
-    if (n < wanted) break;
+  int error = 0;
+  std::string bytes = pictures::ReadAtMost(fd_, limit, static_cast<std::size_t>(chosen_.size), error);
+  if (error != 0) {
+    reporter.Error(WithReason(Fill(CliText("quarrow-cli", "cannot read the file to hide from %1"), Quoted(path_)), error));
+    return std::nullopt;
   }
-  if (have > limit) {
+  if (bytes.size() > limit) {
     reporter.Error(Fill(CliText("quarrow-cli", "the file %1 grew while it was read"), Quoted(path_)));
     return std::nullopt;
   }
-  bytes.resize(have);
   return bytes;
 }
 

@@ -3,6 +3,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace quarrow::pictures {
 
 namespace {
@@ -58,6 +60,24 @@ bool WriteWholeAt(int fd, const void* from, std::size_t size, std::int64_t offse
                                  static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
                }),
                error);
+}
+
+std::string ReadAtMost(int fd, std::size_t limit, std::size_t expected, int& error) {
+  error = 0;
+  std::string bytes(std::min(limit, expected) + 1, '\0');
+  std::size_t have = 0;
+  for (;;) {
+    if (have == bytes.size()) {
+      if (have > limit) break;
+      bytes.resize(std::min(limit + 1, have * 2 + 4096));
+    }
+    const std::size_t wanted = bytes.size() - have;
+    const std::size_t got = ReadUpToAt(fd, bytes.data() + have, wanted, static_cast<std::int64_t>(have), error);
+    have += got;
+    if (error != 0 || got < wanted) break;
+  }
+  bytes.resize(have);
+  return bytes;
 }
 
 }  // namespace quarrow::pictures

@@ -80,6 +80,34 @@ TEST(PosixIoTest, ReadsAndWritesAtAnOffsetLeavingThePosition) {
   ::close(fd);
 }
 
+// The whole file however wrong the size it was expected at, and one byte
+// past the limit at most, so that a file that grew is told by the length.
+TEST(PosixIoTest, ReadAtMostGivesTheFileOrOneByteBeyondTheLimit) {
+  char name[] = "/tmp/posix-io-XXXXXX";
+  const int fd = ::mkstemp(name);
+  ASSERT_GE(fd, 0);
+  ::unlink(name);
+  const std::string content(10000, 'q');
+  int error = -1;
+  ASSERT_TRUE(WriteWhole(fd, content.data(), content.size(), error));
+  struct Case {
+    std::size_t limit;
+    std::size_t expected;
+    std::size_t size;
+  };
+  for (const Case c : {Case{20000, 10000, 10000}, Case{20000, 3, 10000}, Case{20000, 50000, 10000},
+                       Case{10000, 10000, 10000}, Case{9999, 10000, 10000}, Case{100, 0, 101}, Case{0, 0, 1}}) {
+    SCOPED_TRACE(c.limit);
+    SCOPED_TRACE(c.expected);
+    const std::string got = ReadAtMost(fd, c.limit, c.expected, error);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(got, content.substr(0, c.size));
+  }
+  ::close(fd);
+  EXPECT_TRUE(ReadAtMost(fd, 10, 10, error).empty());
+  EXPECT_EQ(error, EBADF);
+}
+
 TEST(PosixIoTest, AFailureGivesItsErrno) {
   char buffer[4];
   int error = 0;

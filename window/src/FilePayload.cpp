@@ -153,22 +153,10 @@ std::optional<std::string> FilePayload::Read(std::int64_t max_bytes) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail(Tr("The file to hide cannot be read : %1"), EINVAL);
   const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(max_bytes, 0));
-  std::string bytes(std::min<std::size_t>(limit, static_cast<std::size_t>(st.st_size)) + 1, '\0');
-  std::size_t have = 0;
-  for (;;) {
-    if (have == bytes.size()) {
-      if (have > limit) break;
-      bytes.resize(std::min(limit + 1, have * 2 + 4096));
-    }
-    int error = 0;
-    const std::size_t wanted = bytes.size() - have;
-    const std::size_t got = pictures::ReadUpTo(fd, bytes.data() + have, wanted, error);
-    have += got;
-    if (error != 0) return fail(Tr("The file to hide cannot be read : %1"), error);
-    if (got < wanted) break;  // the file ended
-  }
-  if (have > limit) return fail(Tr("The file to hide has grown since it was chosen : %1"), 0);
-  bytes.resize(have);
+  int error = 0;
+  std::string bytes = pictures::ReadAtMost(fd, limit, static_cast<std::size_t>(st.st_size), error);
+  if (error != 0) return fail(Tr("The file to hide cannot be read : %1"), error);
+  if (bytes.size() > limit) return fail(Tr("The file to hide has grown since it was chosen : %1"), 0);
   return bytes;
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace quarrow::pictures {
 
@@ -35,5 +36,11 @@ std::size_t ReadUpToAt(int fd, void* to, std::size_t size, std::int64_t offset, 
 // position (write).
 bool WriteWhole(int fd, const void* from, std::size_t size, int& error);
 bool WriteWholeAt(int fd, const void* from, std::size_t size, std::int64_t offset, int& error);
+
+// The whole of the file fd from its start (pread), but never more than
+// limit + 1 bytes: a result longer than limit means the file holds more.
+// expected (the size the file had) sizes the first buffer. error as
+// ReadUpTo; the bytes read before a failed read are given back too.
+std::string ReadAtMost(int fd, std::size_t limit, std::size_t expected, int& error);
 
 }  // namespace quarrow::pictures
