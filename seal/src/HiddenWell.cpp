@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "codec/CostMap.h"
 #include "codec/Secret.h"
@@ -176,9 +177,11 @@ class Elements3 {
   std::uint8_t Value(std::uint64_t e) const {
     const int shift = 16 - 8 * static_cast<int>(e % 3);
     if (p_.rows != nullptr) return static_cast<std::uint8_t>(*WordOf(e) >> shift);
+    // Each pixel is asked for once, whichever of its channels are places.
     const auto pixel = static_cast<std::int64_t>(e / 3);
-    const codec::Colour c = p_.surface->ReadPixel(pixel % p_.width, pixel / p_.width);
-    return static_cast<std::uint8_t>(codec::WordFromColour(c) >> shift);
+    auto [at, fresh] = read_.try_emplace(pixel, 0);
+    if (fresh) at->second = codec::WordFromColour(p_.surface->ReadPixel(pixel % p_.width, pixel / p_.width));
+    return static_cast<std::uint8_t>(at->second >> shift);
   }
   // The lowest bit of element e: from the bits TakeLowBits read, when it did.
   std::uint8_t LowBit(std::uint64_t e) const {
@@ -210,6 +213,9 @@ class Elements3 {
  private:
   WellPixels p_;
   std::vector<std::uint8_t> low_bits_;
+  // The pixels read one at a time (the salt's and length's places of a
+  // surface without pixel words): a few thousand, on one thread.
+  mutable std::unordered_map<std::int64_t, codec::PixelWord> read_;
 };
 
 // How far ahead the gathers below ask for the memory they will read: the
